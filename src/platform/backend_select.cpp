@@ -1,0 +1,18 @@
+#include "platform/backend_select.h"
+
+#include "platform/headless/headless_backend.h"
+#if LANEGUARD_HAVE_SDL
+#include "platform/sdl/sdl_backend.h"
+#endif
+
+namespace platform {
+
+std::unique_ptr<Backend> CreatePlayBackend() {
+#if LANEGUARD_HAVE_SDL
+    return std::make_unique<SdlBackend>();
+#else
+    return std::make_unique<HeadlessBackend>();
+#endif
+}
+
+}  // namespace platform

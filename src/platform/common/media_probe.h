@@ -1,0 +1,26 @@
+// Cheap structural checks of the two media formats the game loads, without decoding them: a PNG's
+// chunks and their checksums, an Ogg Vorbis stream's pages and its length.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+struct PngInfo {
+    int width = 0;
+    int height = 0;
+};
+// True when the file is a complete PNG (signature, IHDR first, every chunk's CRC right, IEND).
+bool ProbePng(const std::string& path, PngInfo* info);
+
+struct OggInfo {
+    int sampleRate = 0;
+    int channels = 0;
+    long long samples = 0;  // granule position of the last complete page
+    double Seconds() const { return sampleRate > 0 ? static_cast<double>(samples) / sampleRate : 0.0; }
+};
+// True when the file starts an Ogg Vorbis stream; a stream cut short keeps the length of its
+// complete pages.
+bool ProbeOggVorbis(const std::string& path, OggInfo* info);
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+#include "support/harness.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app/winmain.h"
+
+namespace testsupport {
+namespace fs = std::filesystem;
+
+KitHarness::KitHarness(const FakeDataOptions& options) {
+    previousDir_ = fs::current_path().string();
+    dataDir_ = MakeTempDir("data");
+    MakeFakeDataDir(dataDir_, options);
+    fs::current_path(dataDir_);
+    auto backend = std::make_unique<platform::HeadlessBackend>();
+    backend_ = backend.get();
+    platform::SetBackend(std::move(backend));
+    platform::ResetSharedState();
+    platform::SetRecorder(&recorder_);
+    ResetGameState();
+}
+
+KitHarness::~KitHarness() {
+    platform::SetRecorder(nullptr);
+    platform::SetBackend(nullptr);
+    platform::ResetSharedState();
+    ResetGameState();
+    std::error_code ec;
+    fs::current_path(previousDir_, ec);
+    fs::remove_all(dataDir_, ec);
+}
+
+int KitHarness::RunGame(int passes, std::function<void(platform::HeadlessBackend&, int)> input) {
+    backend_->onPass = [passes, input](platform::HeadlessBackend& b, int pass) {
+        if (input) input(b, pass);
+        if (pass > passes) b.RequestClose();
+    };
+    char noCommandLine[] = "";
+    return WinMain(nullptr, nullptr, noCommandLine, 1);
+}
+
+static std::string WithoutPass(const std::string& line) {
+    const auto space = line.find(' ');
+    return space == std::string::npos ? line : line.substr(space + 1);
+}
+
+std::vector<std::string> KitHarness::Calls(int pass) const {
+    std::vector<std::string> out;
+    const std::string prefix = std::to_string(pass) + " ";
+    for (const auto& l : recorder_.Lines())
+        if (pass < 0 || l.compare(0, prefix.size(), prefix) == 0) out.push_back(WithoutPass(l));
+    return out;
+}
+
+std::vector<std::string> KitHarness::CallsOf(const std::string& op, int pass) const {
+    std::vector<std::string> out;
+    for (const auto& c : Calls(pass))
+        if (c.compare(0, op.size() + 1, op + "(") == 0) out.push_back(c);
+    return out;
+}
+
+void KitHarness::ClearLines() {
+    const int pass = recorder_.Pass();
+    recorder_.Clear();
+    for (int i = 0; i < pass; ++i) recorder_.BeginPass();
+}
+
+std::function<void(platform::HeadlessBackend&, int)> HoldKeys(std::vector<KeyHold> holds) {
+    return [holds](platform::HeadlessBackend& b, int pass) {
+        b.ReleaseAllKeys();
+        for (const auto& h : holds)
+            if (pass >= h.from && pass <= h.to) b.SetKey(h.code, true);
+    };
+}
+
+}  // namespace testsupport
