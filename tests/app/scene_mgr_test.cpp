@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 #include "scene/scene_mgr.h"
@@ -136,7 +135,7 @@ TEST_F(SceneMgrTest, ConstructorMakesTitleSceneWithoutInitialising) {
     SceneMgr mgr;
     ASSERT_NE(mgr.currentScene, nullptr);
     EXPECT_EQ(mgr.pendingScene, SceneId::None);
-    EXPECT_EQ(typeid(*mgr.currentScene).name(), std::string(typeid(S_Start).name()));
+    EXPECT_NE(dynamic_cast<S_Start*>(mgr.currentScene.get()), nullptr);
 }
 
 TEST_F(SceneMgrTest, DestructorFinalisesNothing) {
