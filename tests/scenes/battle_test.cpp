@@ -389,4 +389,44 @@ TEST_F(BattleTest, WholeBattleWithTheTopLaneDefended) {
     EXPECT_EQ(EndingKind, Party[0].persona);
 }
 
+// Calls of a pass that begin with the given text.
+Lines Starting(const KitHarness& h, const std::string& prefix, int pass) {
+    Lines out;
+    for (const auto& c : h.Calls(pass))
+        if (c.rfind(prefix, 0) == 0) out.push_back(c);
+    return out;
+}
+
+// The whole way through the real frame loop: the title, the story, the battle, the ending.
+TEST(BattleInTheGame, RunsFromTheStoryToTheEnding) {
+    KitHarness h;
+    platform::SetRandomConstant(0);
+    // Z pressed six times: leave the title, then turn the five story pages.
+    std::vector<testsupport::KeyHold> presses;
+    for (int pass = 2; pass <= 12; pass += 2) presses.push_back({KEY_INPUT_Z, pass, pass});
+    ASSERT_EQ(h.RunGame(3200, testsupport::HoldKeys(presses)), 0);
+
+    auto passOf = [&h](const std::string& call) {
+        for (const auto& line : h.lines())
+            if (line.find(" " + call) != std::string::npos) return std::stoi(line.substr(0, line.find(' ')));
+        return -1;
+    };
+    const int start = passOf("LoadGraph(\"pic/chara/BGA.png\"");
+    ASSERT_GT(start, 12);
+    const std::string bgm = Starting(h, "LoadSoundMem(\"sound/netoge4.ogg\"", start).at(0);
+    const std::string bgmHandle = bgm.substr(bgm.rfind(' ') + 1);
+    EXPECT_EQ(Starting(h, "PlaySoundMem(" + bgmHandle + ", 1, 1)", start).size(), 1u);
+    // 3086 battle frames (see WholeBattleWithoutASwing), then Finalize at the start of the next.
+    EXPECT_EQ(passOf("DeleteSoundMem(" + bgmHandle + ", 0)"), start + 3086);
+    for (const PartyMember& m : Party) EXPECT_EQ(m.hits, 56);
+    EXPECT_EQ(EndingKind, -1);
+    // 168 monsters in the battle, each with its one kind draw.
+    int kindDraws = 0;
+    for (const auto& line : h.lines()) {
+        const int pass = std::stoi(line.substr(0, line.find(' ')));
+        kindDraws += pass >= start && pass < start + 3086 && line.find(" GetRand(2) ") != std::string::npos;
+    }
+    EXPECT_EQ(kindDraws, 168);
+}
+
 }  // namespace
