@@ -1,0 +1,47 @@
+// The brush font through FreeType: finding it, measuring and drawing UTF-8 text.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image.h"
+
+namespace assetgen {
+
+// The family the game's text is drawn in.
+inline constexpr const char* kBrushFamily = "KouzanBrushFontGyousyo";
+
+// Decodes UTF-8 into code points; throws std::runtime_error on malformed input.
+std::vector<char32_t> DecodeUtf8(const std::string& text);
+
+// The file of an installed font family, looked up with fontconfig; throws when fontconfig
+// only offers a substitute of another family.
+std::string FindFontFile(const std::string& family);
+
+class Font {
+public:
+    explicit Font(const std::string& file);
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    // The brush font, found with fontconfig.
+    static std::unique_ptr<Font> Brush();
+
+    bool HasGlyph(char32_t c) const;
+    // Characters of the text that the font has no glyph for (controls excepted).
+    std::vector<char32_t> MissingGlyphs(const std::string& utf8) const;
+    // Width in pixels of the text drawn at this pixel size: the sum of the glyph advances.
+    int Measure(const std::string& utf8, int pixelSize) const;
+    // Draws the text with the top of its line box at y (the baseline one ascender lower).
+    // A positive `outline` first draws the text in `outlineColor` that many pixels around.
+    void Draw(Image& image, const std::string& utf8, int pixelSize, int x, int y, Rgba color, int outline = 0,
+              Rgba outlineColor = {}) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace assetgen

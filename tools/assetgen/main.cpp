@@ -1,0 +1,113 @@
+// laneguard-assetgen: turns the sources under assets/ into the game's data files.
+//
+//   laneguard-assetgen sprite SOURCE OUTDIR       every frame as OUTDIR/FRAME.png ('_' frames are
+//                                                 building blocks and are not written)
+//   laneguard-assetgen scene SCRIPT OUT.png
+//   laneguard-assetgen balloons SOURCE OUT.png
+//   laneguard-assetgen story OUT.csv --rows R --cells C --width PIXELS SOURCE...
+//   laneguard-assetgen music SCORE OUT.ogg
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image.h"
+#include "scene.h"
+#include "script.h"
+#include "sprite.h"
+#include "synth.h"
+#include "text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct UsageError {
+    std::string message;
+};
+
+// Writes through a temporary file, so an interrupted run never leaves a half file that looks new.
+template <typename Write>
+void WriteAtomically(const std::string& path, Write write) {
+    const std::string temp = path + ".part";
+    try {
+        write(temp);
+        fs::rename(temp, path);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        throw;
+    }
+}
+
+int ParsePositive(const std::string& option, const std::string& value) {
+    std::size_t used = 0;
+    int v = 0;
+    try {
+        v = std::stoi(value, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != value.size() || v <= 0) throw UsageError{option + " needs a positive whole number, not '" + value + "'"};
+    return v;
+}
+
+int Run(const std::vector<std::string>& args) {
+    if (args.empty()) throw UsageError{"no command (sprite, scene, balloons, story or music)"};
+    const std::string& cmd = args[0];
+    if (cmd == "sprite") {
+        if (args.size() != 3) throw UsageError{"usage: sprite SOURCE OUTDIR"};
+        fs::create_directories(args[2]);
+        for (const auto& [name, image] : assetgen::RenderSprites(args[1])) {
+            if (name.empty() || name[0] == '_') continue;
+            const std::string out = args[2] + "/" + name + ".png";
+            WriteAtomically(out, [&](const std::string& p) { assetgen::WritePng(image, p); });
+        }
+    } else if (cmd == "scene" || cmd == "balloons") {
+        if (args.size() != 3) throw UsageError{"usage: " + cmd + " SOURCE OUT.png"};
+        const assetgen::Image image = cmd == "scene" ? assetgen::PaintScene(args[1]) : assetgen::PaintBalloons(args[1]);
+        WriteAtomically(args[2], [&](const std::string& p) { assetgen::WritePng(image, p); });
+    } else if (cmd == "story") {
+        if (args.size() < 2) throw UsageError{"usage: story OUT.csv --rows R --cells C --width PIXELS SOURCE..."};
+        assetgen::StoryOptions options;
+        std::vector<std::string> sources;
+        for (std::size_t i = 2; i < args.size(); ++i) {
+            const std::string& a = args[i];
+            if (a == "--rows" || a == "--cells" || a == "--width") {
+                if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
+                const int v = ParsePositive(a, args[++i]);
+                (a == "--rows" ? options.rows : a == "--cells" ? options.cells : options.maxWidth) = v;
+            } else if (a.rfind("--", 0) == 0) {
+                throw UsageError{"unknown option " + a};
+            } else {
+                sources.push_back(a);
+            }
+        }
+        if (options.rows == 0 || options.cells == 0 || options.maxWidth == 0 || sources.empty())
+            throw UsageError{"story needs --rows, --cells, --width and at least one source"};
+        const std::string csv = assetgen::BuildStoryTable(sources, options);
+        WriteAtomically(args[1], [&](const std::string& p) { assetgen::WriteFileBytes(p, csv); });
+    } else if (cmd == "music") {
+        if (args.size() != 3) throw UsageError{"usage: music SCORE OUT.ogg"};
+        const assetgen::Audio audio = assetgen::RenderScore(args[1]);
+        WriteAtomically(args[2], [&](const std::string& p) { assetgen::WriteOggVorbis(audio, p); });
+    } else {
+        throw UsageError{"unknown command '" + cmd + "'"};
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "laneguard-assetgen: %s\n", e.message.c_str());
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "laneguard-assetgen: %s\n", e.what());
+        return 1;
+    }
+}

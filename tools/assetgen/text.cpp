@@ -1,0 +1,165 @@
+#include "text.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <stdexcept>
+
+#include "font.h"
+#include "script.h"
+
+namespace assetgen {
+
+std::string Utf8ToCp932(const std::string& utf8) {
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv cannot convert UTF-8 to CP932");
+    std::string out(utf8.size() * 2 + 16, '\0');
+    std::string in = utf8;
+    char* inPtr = in.data();
+    std::size_t inLeft = in.size();
+    char* outPtr = out.data();
+    std::size_t outLeft = out.size();
+    const std::size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    if (r == static_cast<std::size_t>(-1) || inLeft != 0)
+        throw std::runtime_error("'" + utf8 + "' has a character without a Shift-JIS (CP932) form");
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+std::vector<std::string> ReadStoryLines(const std::string& path) {
+    const std::string all = ReadFileBytes(path);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= all.size()) {
+        std::size_t end = all.find('\n', start);
+        if (end == std::string::npos) end = all.size();
+        std::string line = all.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') {
+            if (end == all.size()) break;
+            continue;
+        }
+        line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
+        lines.push_back(line == "_" ? std::string(" ") : line);
+        if (end == all.size()) break;
+    }
+    return lines;
+}
+
+std::string BuildStoryTable(const std::vector<std::string>& sources, const StoryOptions& o) {
+    if (sources.empty()) throw std::runtime_error("no story sources");
+    std::vector<std::vector<std::string>> table(static_cast<std::size_t>(o.rows));
+    std::vector<std::vector<std::string>> origin(static_cast<std::size_t>(o.rows));
+    if (sources.size() == 1) {
+        const std::vector<std::string> lines = ReadStoryLines(sources[0]);
+        if (static_cast<int>(lines.size()) != o.rows * o.cells)
+            throw std::runtime_error(sources[0] + ": " + std::to_string(lines.size()) + " lines, " +
+                                     std::to_string(o.rows * o.cells) + " expected");
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            table[i / static_cast<std::size_t>(o.cells)].push_back(lines[i]);
+            origin[i / static_cast<std::size_t>(o.cells)].push_back(sources[0]);
+        }
+    } else {
+        if (static_cast<int>(sources.size()) != o.cells)
+            throw std::runtime_error(std::to_string(sources.size()) + " sources for " + std::to_string(o.cells) + " columns");
+        for (const std::string& src : sources) {
+            const std::vector<std::string> lines = ReadStoryLines(src);
+            if (static_cast<int>(lines.size()) != o.rows)
+                throw std::runtime_error(src + ": " + std::to_string(lines.size()) + " lines, " + std::to_string(o.rows) + " expected");
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                table[i].push_back(lines[i]);
+                origin[i].push_back(src);
+            }
+        }
+    }
+    const std::unique_ptr<Font> font = Font::Brush();
+    std::string csv;
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        for (std::size_t c = 0; c < table[r].size(); ++c) {
+            const std::string& line = table[r][c];
+            const std::string where = origin[r][c] + ": '" + line + "'";
+            if (line.find(',') != std::string::npos) throw std::runtime_error(where + " holds a comma");
+            if (!font->MissingGlyphs(line).empty()) throw std::runtime_error(where + " uses a character the brush font lacks");
+            const int width = font->Measure(line, o.fontSize);
+            if (width > o.maxWidth)
+                throw std::runtime_error(where + " is " + std::to_string(width) + " pixels wide, the window holds " +
+                                         std::to_string(o.maxWidth));
+            if (c) csv += ',';
+            csv += Utf8ToCp932(line);
+        }
+        csv += "\r\n";
+    }
+    return csv;
+}
+
+Cell BalloonCell(int persona, int slot) {
+    int row = 4 - slot;
+    if (persona == 0 && slot == 2) row = 1;
+    if (persona == 0 && slot == 3) row = 2;
+    return Cell{2 - persona, row};
+}
+
+Image PaintBalloons(const std::string& sourcePath) {
+    constexpr int kCellW = 250, kCellH = 50;
+    Image sheet(kCellW * 3, kCellH * 5);
+    const std::unique_ptr<Font> font = Font::Brush();
+    bool filled[3][5] = {};
+    const Rgba ink{0x2a, 0x1c, 0x14, 255};
+    const Rgba paper{0xff, 0xfb, 0xef, 255};
+    const Rgba shade{0xe6, 0xdc, 0xc4, 255};
+    for (const SourceLine& l : ReadSource(sourcePath)) {
+        if (l.words.empty()) continue;
+        const std::string at = sourcePath + ":" + std::to_string(l.number);
+        if (l.words.size() != 3) throw std::runtime_error(at + ": balloon lines are 'PERSONA SLOT \"words\"'");
+        const int persona = ToInt(l.words[0], at), slot = ToInt(l.words[1], at);
+        if (persona < 0 || persona > 2 || slot < 0 || slot > 4) throw std::runtime_error(at + ": persona 0..2, slot 0..4");
+        const Cell cell = BalloonCell(persona, slot);
+        if (filled[cell.column][cell.row]) throw std::runtime_error(at + ": this balloon is given twice");
+        filled[cell.column][cell.row] = true;
+        const std::string& words = l.words[2];
+        if (!font->MissingGlyphs(words).empty()) throw std::runtime_error(at + ": the brush font lacks a character of '" + words + "'");
+
+        // Body from x 14 to 247, tail on the left pointing at the member (x 1, middle height).
+        Image b(kCellW, kCellH);
+        auto inBody = [](double x, double y) {
+            const double x0 = 14, y0 = 3, x1 = 247, y1 = 47, r = 12;
+            if (x < x0 || y < y0 || x >= x1 || y >= y1) return false;
+            const double cx = std::clamp(x, x0 + r, x1 - r), cy = std::clamp(y, y0 + r, y1 - r);
+            return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+        };
+        auto inTail = [](double x, double y) {
+            // Triangle (1, 27), (18, 18), (18, 33).
+            if (x < 1 || x > 18) return false;
+            const double t = (x - 1) / 17.0;
+            return y >= 27 - 9 * t && y <= 27 + 6 * t;
+        };
+        auto inside = [&](double x, double y) { return inBody(x, y) || inTail(x, y); };
+        for (int y = 0; y < kCellH; ++y)
+            for (int x = 0; x < kCellW; ++x) {
+                const double cx = x + 0.5, cy = y + 0.5;
+                if (!inside(cx, cy)) continue;
+                bool edge = false;
+                for (int d = 1; d <= 2 && !edge; ++d)
+                    edge = !inside(cx - d, cy) || !inside(cx + d, cy) || !inside(cx, cy - d) || !inside(cx, cy + d);
+                b.at(x, y) = edge ? ink : (y > 39 ? shade : paper);
+            }
+        int size = 19;
+        while (size > 12 && font->Measure(words, size) > 216) --size;
+        if (font->Measure(words, size) > 216) throw std::runtime_error(at + ": '" + words + "' does not fit its balloon");
+        const int tx = 20 + (226 - font->Measure(words, size)) / 2;
+        font->Draw(b, words, size, tx, (kCellH - size) / 2 - 2, ink);
+        sheet.Draw(b, cell.column * kCellW, cell.row * kCellH);
+    }
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 5; ++r)
+            if (!filled[c][r])
+                throw std::runtime_error(sourcePath + ": balloon at column " + std::to_string(c) + ", row " + std::to_string(r) + " is missing");
+    return sheet;
+}
+
+}  // namespace assetgen
