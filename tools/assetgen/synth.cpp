@@ -265,13 +265,22 @@ void RenderTone(Mixer& m, const Instrument& ins, const Note& n, double secondsPe
     const std::size_t count = static_cast<std::size_t>(total * rate) + 1;
     const double baseFreq = 440.0 * std::pow(2.0, (n.pitch - 69) / 12.0) * std::pow(2.0, ins.detune / 1200.0);
     const double amp = ins.volume * n.velocity;
+    enum class Wave { Sine, Triangle, Square, Saw, Organ, Bell, Pluck, Pad };
+    const Wave wave = ins.wave == "sine"       ? Wave::Sine
+                      : ins.wave == "triangle" ? Wave::Triangle
+                      : ins.wave == "square"   ? Wave::Square
+                      : ins.wave == "saw"      ? Wave::Saw
+                      : ins.wave == "organ"    ? Wave::Organ
+                      : ins.wave == "bell"     ? Wave::Bell
+                      : ins.wave == "pluck"    ? Wave::Pluck
+                                               : Wave::Pad;
     Noise noise(seed);
     double phase = 0, phase2 = 0, phase3 = 0, lp = 0, lp2 = 0;
     const double lpA = ins.cutoff > 0 ? 1.0 - std::exp(-2.0 * kPi * ins.cutoff / rate) : 1.0;
     // Karplus-Strong string for the plucked wave.
     std::vector<double> string;
     std::size_t sp = 0;
-    if (ins.wave == "pluck") {
+    if (wave == Wave::Pluck) {
         string.resize(std::max<std::size_t>(2, static_cast<std::size_t>(rate / baseFreq)));
         for (double& v : string) v = noise();
     }
@@ -282,33 +291,33 @@ void RenderTone(Mixer& m, const Instrument& ins, const Note& n, double secondsPe
         if (ins.glide != 0) f *= std::pow(2.0, ins.glide * std::min(1.0, t / held) / 12.0);
         const double dt = f / rate;
         double v = 0;
-        if (ins.wave == "sine") {
+        if (wave == Wave::Sine) {
             v = std::sin(2 * kPi * phase);
-        } else if (ins.wave == "triangle") {
+        } else if (wave == Wave::Triangle) {
             v = 1.0 - 4.0 * std::abs(phase - 0.5);
-        } else if (ins.wave == "square") {
+        } else if (wave == Wave::Square) {
             v = (phase < ins.duty ? 1.0 : -1.0) + PolyBlep(phase, dt) - PolyBlep(std::fmod(phase + 1.0 - ins.duty, 1.0), dt);
-        } else if (ins.wave == "saw") {
+        } else if (wave == Wave::Saw) {
             v = 2.0 * phase - 1.0 - PolyBlep(phase, dt);
-        } else if (ins.wave == "organ") {
+        } else if (wave == Wave::Organ) {
             v = std::sin(2 * kPi * phase) + 0.5 * std::sin(4 * kPi * phase) + 0.25 * std::sin(6 * kPi * phase) +
                 0.12 * std::sin(8 * kPi * phase);
             v *= 0.6;
-        } else if (ins.wave == "bell") {
+        } else if (wave == Wave::Bell) {
             const double index = 2.2 * std::exp(-t * 4.0);
             v = std::sin(2 * kPi * phase + index * std::sin(2 * kPi * phase2));
-        } else if (ins.wave == "pluck") {
+        } else if (wave == Wave::Pluck) {
             const std::size_t next = (sp + 1) % string.size();
             v = string[sp];
             string[sp] = 0.5 * (string[sp] + string[next]) * 0.997;
             sp = next;
-        } else if (ins.wave == "pad") {
+        } else if (wave == Wave::Pad) {
             auto saw = [&](double ph, double d) { return 2.0 * ph - 1.0 - PolyBlep(ph, d); };
             v = (saw(phase, dt) + saw(phase2, dt * 1.004) + saw(phase3, dt * 0.996)) / 3.0;
         }
         phase += dt;
         phase -= std::floor(phase);
-        phase2 += ins.wave == "bell" ? dt * 3.5 : dt * 1.004;
+        phase2 += wave == Wave::Bell ? dt * 3.5 : dt * 1.004;
         phase2 -= std::floor(phase2);
         phase3 += dt * 0.996;
         phase3 -= std::floor(phase3);

@@ -1,0 +1,387 @@
+// The generated asset pack, checked the way the game uses it.
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <unistd.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "font.h"
+#include "game/text_table.h"
+#include "image.h"
+#include "script.h"
+#include "support/harness.h"
+#include "text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using assetgen::Image;
+
+const std::string kData = LANEGUARD_DATA_DIR;
+const std::string kSources = LANEGUARD_ASSET_SOURCES;
+
+std::string Data(const std::string& relative) { return kData + "/" + relative; }
+
+// ---------------------------------------------------------------- pictures
+
+struct PictureUse {
+    const char* path;
+    int width;
+    int height;
+    bool opaque;  // drawn without transparency: every pixel must be opaque
+};
+
+const PictureUse kPictures[] = {
+    {"pic/chara/priest000.png", 200, 200, false}, {"pic/chara/priest001.png", 200, 200, false},
+    {"pic/chara/priest002.png", 200, 200, false}, {"pic/chara/archer000.png", 200, 200, false},
+    {"pic/chara/archer001.png", 200, 200, false}, {"pic/chara/archer002.png", 200, 200, false},
+    {"pic/chara/mage000.png", 200, 200, false},   {"pic/chara/mage001.png", 200, 200, false},
+    {"pic/chara/mage002.png", 200, 200, false},   {"pic/chara/yusha000.png", 200, 200, false},
+    {"pic/chara/yusha001.png", 200, 200, false},  {"pic/chara/yusha002.png", 200, 200, false},
+    {"pic/chara/yusha003.png", 200, 200, false},  {"pic/chara/monster000.png", 200, 200, false},
+    {"pic/chara/monster001.png", 200, 200, false}, {"pic/chara/monster002.png", 200, 200, false},
+    {"pic/chara/BGA.png", 640, 480, true},        {"pic/city.png", 640, 480, true},
+    {"pic/Titlelogo.png", 640, 480, true},        {"pic/window0.png", 620, 150, false},
+    {"pic/window1.png", 620, 165, false},         {"pic/ending/bijo.png", 600, 600, false},
+    {"pic/ending/otaku.png", 600, 600, false},    {"pic/ending/ossan.png", 600, 600, false},
+    {"pic/serihu.png", 750, 250, false},
+};
+
+int Opaque(const Image& img, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += img.at(x, y).a > 0;
+    return n;
+}
+
+TEST(AssetPictures, EveryPictureDecodesWithTheSizeItsUseNeeds) {
+    for (const PictureUse& use : kPictures) {
+        SCOPED_TRACE(use.path);
+        Image img;
+        ASSERT_NO_THROW(img = assetgen::ReadPng(Data(use.path)));
+        EXPECT_EQ(img.width(), use.width);
+        EXPECT_EQ(img.height(), use.height);
+        if (use.opaque) {
+            EXPECT_EQ(Opaque(img, 0, 0, img.width(), img.height()), img.width() * img.height());
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) ASSERT_EQ(img.at(x, y).a, 255) << x << "," << y;
+        } else {
+            // Drawn with transparency: the corners stay clear and something is drawn.
+            EXPECT_EQ(img.at(0, 0).a, 0);
+            EXPECT_EQ(img.at(img.width() - 1, 0).a, 0);
+            EXPECT_GT(Opaque(img, 0, 0, img.width(), img.height()), img.width() * img.height() / 10);
+        }
+    }
+}
+
+TEST(AssetPictures, FiguresStandOnTheirShadowAndFitALane) {
+    // Drawn at half size centred on the lane's centre line with the shadow 50 pixels lower: the
+    // feet of a walking figure reach the bottom rows; nothing is drawn beyond the 200 x 200 frame.
+    const char* walkers[] = {"priest000", "priest001", "priest002", "archer000", "archer002", "mage000",
+                             "mage002",   "yusha000",  "yusha001",  "yusha002",  "yusha003",  "monster000",
+                             "monster001"};
+    for (const char* name : walkers) {
+        SCOPED_TRACE(name);
+        const Image img = assetgen::ReadPng(Data(std::string("pic/chara/") + name + ".png"));
+        EXPECT_GT(Opaque(img, 0, 185, 200, 200), 0);
+        EXPECT_GT(Opaque(img, 0, 0, 200, 100), 0);
+    }
+    // The fast monster is drawn at a quarter: its body must be large in its frame to read at 50 px.
+    const Image bat = assetgen::ReadPng(Data("pic/chara/monster002.png"));
+    EXPECT_GT(Opaque(bat, 0, 0, 200, 200), 200 * 200 / 4);
+}
+
+TEST(AssetPictures, WindowsAreTranslucentWithAnOpaqueBorder) {
+    for (const char* path : {"pic/window0.png", "pic/window1.png"}) {
+        SCOPED_TRACE(path);
+        const Image img = assetgen::ReadPng(Data(path));
+        const auto middle = img.at(img.width() / 2, img.height() / 2);
+        EXPECT_GT(middle.a, 100);
+        EXPECT_LT(middle.a, 250);
+        EXPECT_GE(img.at(img.width() / 2, 1).a, 230);                 // top border
+        EXPECT_GE(img.at(1, img.height() / 2).a, 230);                // left border
+        EXPECT_GE(img.at(img.width() / 2, img.height() - 2).a, 230);  // bottom border
+    }
+}
+
+TEST(AssetPictures, BalloonSheetHasFifteenBalloonsWithTailsPointingLeft) {
+    const Image sheet = assetgen::ReadPng(Data("pic/serihu.png"));
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 5; ++row) {
+            SCOPED_TRACE("column " + std::to_string(column) + " row " + std::to_string(row));
+            const int x0 = column * 250, y0 = row * 50;
+            // The leftmost drawn pixel is the tip of the tail, near the middle of the height...
+            int tipX = 250, tipY = -1;
+            for (int x = 0; x < 250 && tipY < 0; ++x)
+                for (int y = 0; y < 50; ++y)
+                    if (sheet.at(x0 + x, y0 + y).a > 0) {
+                        tipX = x;
+                        tipY = y;
+                        break;
+                    }
+            EXPECT_LT(tipX, 6);
+            EXPECT_GT(tipY, 15);
+            EXPECT_LT(tipY, 35);
+            // ...the top and bottom rows start further right, where the body begins...
+            EXPECT_EQ(Opaque(sheet, x0, y0 + 5, x0 + 12, y0 + 6), 0);
+            EXPECT_EQ(Opaque(sheet, x0, y0 + 44, x0 + 12, y0 + 45), 0);
+            // ...and the words are dark ink on the light body.
+            int ink = 0;
+            for (int y = y0 + 12; y < y0 + 38; ++y)
+                for (int x = x0 + 30; x < x0 + 230; ++x) {
+                    const auto c = sheet.at(x, y);
+                    ink += c.a == 255 && c.r < 120;
+                }
+            EXPECT_GT(ink, 40);
+        }
+}
+
+// ---------------------------------------------------------------- sounds
+
+struct Decoded {
+    long rate = 0;
+    int channels = 0;
+    std::vector<float> first, last;  // first and last frame, one value per channel
+    float edgeStep = 0;              // largest step between neighbouring samples near either end
+    double seconds = 0;
+    float peak = 0;
+};
+
+bool Decode(const std::string& path, Decoded& out) {
+    OggVorbis_File vf;
+    if (ov_fopen(path.c_str(), &vf) != 0) return false;
+    const vorbis_info* vi = ov_info(&vf, -1);
+    out.rate = vi->rate;
+    out.channels = vi->channels;
+    long long frames = 0;
+    int section = 0;
+    float lastStep = 0;
+    for (;;) {
+        float** pcm = nullptr;
+        const long n = ov_read_float(&vf, &pcm, 4096, &section);
+        if (n < 0) {
+            ov_clear(&vf);
+            return false;
+        }
+        if (n == 0) break;
+        if (frames == 0)
+            for (int c = 0; c < out.channels; ++c) out.first.push_back(pcm[c][0]);
+        out.last.assign(static_cast<std::size_t>(out.channels), 0.0f);
+        float tailStep = 0;
+        for (int c = 0; c < out.channels; ++c) {
+            out.last[static_cast<std::size_t>(c)] = pcm[c][n - 1];
+            for (long i = 0; i < n; ++i) {
+                out.peak = std::max(out.peak, std::abs(pcm[c][i]));
+                if (i == 0) continue;
+                const float step = std::abs(pcm[c][i] - pcm[c][i - 1]);
+                if (frames == 0 && i < 64) out.edgeStep = std::max(out.edgeStep, step);
+                if (i >= n - 64) tailStep = std::max(tailStep, step);
+            }
+        }
+        lastStep = tailStep;
+        frames += n;
+    }
+    ov_clear(&vf);
+    out.edgeStep = std::max(out.edgeStep, lastStep);
+    out.seconds = static_cast<double>(frames) / static_cast<double>(out.rate);
+    return frames > 0;
+}
+
+struct SoundUse {
+    const char* path;
+    double minSeconds;
+    double maxSeconds;
+    bool loops;
+};
+
+const SoundUse kSounds[] = {
+    {"sound/netoge1 title.ogg", 8, 120, true},
+    {"sound/netoge2 katari.ogg", 30, 120, false},
+    {"sound/netoge3 chara.ogg", 8, 120, true},
+    {"sound/netoge4.ogg", 50, 180, false},  // outlasts a battle without a swing (about 47 s)
+    {"sound/damedge.ogg", 0.05, 0.999, false},
+    {"sound/sword.ogg", 0.05, 0.999, false},
+    {"music/netoge5 true end.ogg", 40, 90, false},
+    {"music/netoge6 otaku end.ogg", 40, 90, false},
+    {"music/netoge7 nekama end.ogg", 40, 90, false},
+    {"music/netoge8 hitori end.ogg", 40, 90, false},
+};
+
+TEST(AssetSounds, EverySoundDecodesWithItsLengthAndWithoutClicks) {
+    for (const SoundUse& use : kSounds) {
+        SCOPED_TRACE(use.path);
+        Decoded d;
+        ASSERT_TRUE(Decode(Data(use.path), d));
+        EXPECT_EQ(d.rate, 44100);
+        EXPECT_EQ(d.channels, 2);
+        EXPECT_GE(d.seconds, use.minSeconds);
+        EXPECT_LE(d.seconds, use.maxSeconds);
+        EXPECT_GT(d.peak, 0.2f);   // audible
+        EXPECT_LE(d.peak, 1.0f);   // not clipped
+        for (int c = 0; c < d.channels; ++c) {
+            const float first = d.first[static_cast<std::size_t>(c)], last = d.last[static_cast<std::size_t>(c)];
+            if (use.loops) {
+                // The end runs into the beginning: the seam steps no more than the music
+                // itself does from one sample to the next around it (a click would).
+                EXPECT_LE(std::abs(last - first), std::max(0.02f, 1.5f * d.edgeStep)) << "channel " << c;
+            } else {
+                // Played once: starts and ends at rest.
+                EXPECT_LT(std::abs(first), 0.01f) << "channel " << c;
+                EXPECT_LT(std::abs(last), 0.01f) << "channel " << c;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- story text
+
+std::string Cp932ToUtf8(const std::string& bytes) {
+    // The generator's own converter runs the other way; here iconv is asked directly.
+    std::string out;
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    std::string in = bytes;
+    out.assign(bytes.size() * 3 + 4, '\0');
+    char* ip = in.data();
+    char* op = out.data();
+    std::size_t il = in.size(), ol = out.size();
+    const std::size_t r = iconv(cd, &ip, &il, &op, &ol);
+    iconv_close(cd);
+    if (r == static_cast<std::size_t>(-1)) return "\x01invalid";
+    out.resize(out.size() - ol);
+    return out;
+}
+
+struct TableUse {
+    const char* path;
+    int rows;
+    int cells;
+    int textX;      // where the scene starts each line
+    int windowX;    // the window's left edge on screen
+    int windowW;    // and its width
+};
+
+const TableUse kTables[] = {
+    {"text/Opening.csv", 5, 3, 30, 10, 620},
+    {"text/Ending.csv", 16, 4, 35, 10, 620},
+};
+
+TEST(AssetStory, TablesAreShiftJisWithCrLfAndLoadToTheCellsTheScenesRead) {
+    testsupport::KitHarness harness;
+    const auto font = assetgen::Font::Brush();
+    for (const TableUse& use : kTables) {
+        SCOPED_TRACE(use.path);
+        const std::string bytes = assetgen::ReadFileBytes(Data(use.path));
+        // Every line ends with CR LF; no CR or LF stands alone.
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] == '\n') {
+                EXPECT_TRUE(i > 0 && bytes[i - 1] == '\r') << "byte " << i;
+            }
+            if (bytes[i] == '\r') {
+                EXPECT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n') << "byte " << i;
+            }
+        }
+        ASSERT_GE(bytes.size(), 2u);
+        EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+
+        TextTable table;
+        table.Load(Data(use.path).c_str());
+        ASSERT_EQ(static_cast<int>(table.rows.size()), use.rows);
+        const int textWidth = use.windowX + use.windowW - 20 - use.textX;  // the border keeps 20 px
+        for (int r = 0; r < use.rows; ++r) {
+            ASSERT_EQ(static_cast<int>(table.rows[static_cast<std::size_t>(r)].size()), use.cells) << "row " << r;
+            for (int c = 0; c < use.cells; ++c) {
+                const std::string cell = table.Cell(r, c);
+                ASSERT_FALSE(cell.empty());
+                const std::string utf8 = Cp932ToUtf8(cell);
+                ASSERT_NE(utf8, "\x01invalid") << "row " << r << " cell " << c;
+                EXPECT_TRUE(font->MissingGlyphs(utf8).empty()) << utf8;
+                EXPECT_LE(font->Measure(utf8, 20), textWidth) << utf8;
+            }
+        }
+    }
+}
+
+TEST(AssetStory, TheBrushFontHasEveryCharacterOfTheBalloonsAndTheTitle) {
+    const auto font = assetgen::Font::Brush();
+    std::set<char32_t> used;
+    for (const char* source : {"/text/balloons.txt", "/pictures/title.txt"})
+        for (const assetgen::SourceLine& line : assetgen::ReadSource(kSources + source))
+            for (char32_t ch : assetgen::DecodeUtf8(line.text)) used.insert(ch);
+    ASSERT_GT(used.size(), 50u);
+    for (char32_t ch : used) {
+        if (ch >= 0x20) {
+            EXPECT_TRUE(font->HasGlyph(ch)) << "U+" << std::hex << static_cast<unsigned>(ch);
+        }
+    }
+}
+
+TEST(AssetStory, BalloonCellsFollowTheSheetLayout) {
+    // Persona p in column 2 - p, slot s in row 4 - s, persona 0's slots 2 and 3 exchanged.
+    const int expected[3][5] = {{14, 11, 5, 8, 2}, {13, 10, 7, 4, 1}, {12, 9, 6, 3, 0}};
+    for (int p = 0; p < 3; ++p)
+        for (int s = 0; s < 5; ++s) {
+            const assetgen::Cell cell = assetgen::BalloonCell(p, s);
+            EXPECT_EQ(cell.row * 3 + cell.column, expected[p][s]) << "persona " << p << " slot " << s;
+        }
+}
+
+// ---------------------------------------------------------------- the generator
+
+int RunGenerator(const std::string& args) {
+    const std::string cmd = std::string("\"") + LANEGUARD_ASSETGEN + "\" " + args + " 2>/dev/null";
+    return std::system(cmd.c_str());
+}
+
+TEST(AssetGenerator, SameSourcesGiveTheSameBytes) {
+    const fs::path dir = fs::temp_directory_path() / ("laneguard-assetgen-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string out = dir.string();
+    ASSERT_EQ(RunGenerator("sprite \"" + kSources + "/sprites/hero.txt\" \"" + out + "\""), 0);
+    ASSERT_EQ(RunGenerator("music \"" + kSources + "/music/hit.mml\" \"" + out + "/sword.ogg\""), 0);
+    ASSERT_EQ(RunGenerator("balloons \"" + kSources + "/text/balloons.txt\" \"" + out + "/serihu.png\""), 0);
+    const std::pair<std::string, std::string> same[] = {
+        {out + "/yusha002.png", Data("pic/chara/yusha002.png")},
+        {out + "/sword.ogg", Data("sound/sword.ogg")},
+        {out + "/serihu.png", Data("pic/serihu.png")},
+    };
+    for (const auto& [fresh, built] : same) EXPECT_EQ(assetgen::ReadFileBytes(fresh), assetgen::ReadFileBytes(built)) << built;
+    fs::remove_all(dir);
+}
+
+TEST(AssetGenerator, BadSourcesAndOptionsFailWithAnError) {
+    const fs::path dir = fs::temp_directory_path() / ("laneguard-assetgen-bad-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string d = dir.string();
+    auto write = [&](const std::string& name, const std::string& text) {
+        assetgen::WriteFileBytes(d + "/" + name, text);
+        return d + "/" + name;
+    };
+    const std::string comma = write("comma.txt", "one,two\nthree\n");
+    const std::string wide = write("wide.txt", std::string(80, 'W') + "\n_\n_\n");
+    const std::string ok = write("ok.txt", "a\n_\nc\n");
+    const std::string badGrid = write("grid.txt", "grid 2 2\npalette\n  x #ff0000\nend\nframe f\nxx\nx\nend\n");
+    const std::string badScore = write("score.mml", "tempo 120\ninstrument a wave=sine\na: c4 z4\n");
+    EXPECT_NE(RunGenerator("story \"" + d + "/o.csv\" --rows 1 --cells 3 --width 500 \"" + comma + "\""), 0);
+    EXPECT_NE(RunGenerator("story \"" + d + "/o.csv\" --rows 1 --cells 3 --width 500 \"" + wide + "\""), 0);
+    EXPECT_NE(RunGenerator("story \"" + d + "/o.csv\" --rows 2 --cells 3 --width 500 \"" + ok + "\""), 0);
+    EXPECT_NE(RunGenerator("story \"" + d + "/o.csv\" --rows x --cells 3 --width 500 \"" + ok + "\""), 0);
+    EXPECT_NE(RunGenerator("sprite \"" + badGrid + "\" \"" + d + "\""), 0);
+    EXPECT_NE(RunGenerator("music \"" + badScore + "\" \"" + d + "/s.ogg\""), 0);
+    EXPECT_NE(RunGenerator("paint"), 0);
+    EXPECT_FALSE(fs::exists(d + "/s.ogg"));
+    EXPECT_FALSE(fs::exists(d + "/f.png"));
+    // The good story is written, its blank line as a space, CR LF at the end.
+    ASSERT_EQ(RunGenerator("story \"" + d + "/o.csv\" --rows 1 --cells 3 --width 500 \"" + ok + "\""), 0);
+    EXPECT_EQ(assetgen::ReadFileBytes(d + "/o.csv"), "a, ,c\r\n");
+    fs::remove_all(dir);
+}
+
+}  // namespace
