@@ -61,6 +61,7 @@ std::string FindFontFile(const std::string& family) {
         if (FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch) file = reinterpret_cast<const char*>(value);
         FcPatternDestroy(match);
     }
+    FcFini();  // only the file name is kept; let fontconfig release its caches
     if (!familyFound || file.empty())
         throw std::runtime_error("font family " + family + " is not installed (Debian: fonts-kouzan-mouhitsu)");
     return file;

@@ -59,8 +59,10 @@ int Run(const std::vector<std::string>& args) {
     if (cmd == "sprite") {
         if (args.size() != 3) throw UsageError{"usage: sprite SOURCE OUTDIR"};
         fs::create_directories(args[2]);
-        for (const auto& [name, image] : assetgen::RenderSprites(args[1])) {
+        for (const auto& frame : assetgen::RenderSprites(args[1])) {
+            const std::string& name = frame.first;
             if (name.empty() || name[0] == '_') continue;
+            const assetgen::Image& image = frame.second;
             const std::string out = args[2] + "/" + name + ".png";
             WriteAtomically(out, [&](const std::string& p) { assetgen::WritePng(image, p); });
         }
