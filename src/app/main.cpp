@@ -6,5 +6,7 @@
 int main() {
     platform::SetBackend(platform::CreatePlayBackend());
     char noCommandLine[] = "";
-    return WinMain(nullptr, nullptr, noCommandLine, 1);
+    const int status = WinMain(nullptr, nullptr, noCommandLine, 1);
+    // A window that could not open has been reported on stderr; say so in the exit status too.
+    return platform::ActiveBackend().InitFailed() ? 1 : status;
 }

@@ -13,6 +13,9 @@ class Backend {
 public:
     virtual ~Backend() = default;
     virtual const char* Name() const = 0;
+    // True when Init could not bring the backend up (no display, say): the game then ends at its
+    // first pass, and the program reports the failure in its exit status.
+    virtual bool InitFailed() const { return false; }
 
     // Set-up and shut-down
     virtual int SetMainWindowText(const char* text) = 0;

@@ -1,0 +1,353 @@
+#include "platform/sdl/text.h"
+
+#include <fontconfig/fontconfig.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <set>
+
+namespace platform::sdl {
+namespace {
+
+bool IsTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The families tried after the wanted one: a semi-cursive brush font (the closest match to the
+// face the game asks for), a second brush font, then plain CJK fonts.
+constexpr const char* kFallbackFamilies[] = {
+    "KouzanBrushFontGyousyo", "AoyagiKouzanFontT", "IPAPGothic", "IPAGothic", "Noto Sans CJK JP",
+};
+
+// Family names compared as fontconfig does: ASCII case and blanks do not count.
+bool SameFamily(const char* a, const std::string& b) {
+    auto squeeze = [](const char* s) {
+        std::string out;
+        for (; *s != '\0'; ++s) {
+            const auto c = static_cast<unsigned char>(*s);
+            if (c == ' ') continue;
+            out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+        return out;
+    };
+    return squeeze(a) == squeeze(b.c_str());
+}
+
+}  // namespace
+
+std::string Cp932ToUtf8(const std::string& bytes, const std::string& replacement) {
+    std::string out;
+    out.reserve(bytes.size() * 3 / 2);
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        // No converter: ASCII stays, everything else is marked.
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            if (c < 0x80) {
+                out += static_cast<char>(c);
+            } else {
+                out += replacement;
+                if (IsLeadByte(c) && i + 1 < bytes.size() && IsTrailByte(static_cast<unsigned char>(bytes[i + 1]))) ++i;
+            }
+        }
+        return out;
+    }
+    std::string in = bytes;
+    char* inPtr = in.data();
+    std::size_t inLeft = in.size();
+    while (inLeft > 0) {
+        char buf[512];
+        char* outPtr = buf;
+        std::size_t outLeft = sizeof buf;
+        const std::size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        out.append(buf, static_cast<std::size_t>(outPtr - buf));
+        if (r != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+        // A byte sequence with no character: mark it and go on after it. A lead byte takes its
+        // trail byte with it, so the trail is not read as a character of its own.
+        out += replacement;
+        const auto c = static_cast<unsigned char>(*inPtr);
+        std::size_t skip = 1;
+        if (IsLeadByte(c) && inLeft >= 2 && IsTrailByte(static_cast<unsigned char>(inPtr[1]))) skip = 2;
+        inPtr += skip;
+        inLeft -= skip;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    iconv_close(cd);
+    return out;
+}
+
+std::u32string Utf8ToCodepoints(const std::string& s) {
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + static_cast<std::size_t>(len) > s.size()) {
+            out += U'\uFFFD';
+            ++i;
+            continue;
+        }
+        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
+        out += cp;
+        i += static_cast<std::size_t>(len);
+    }
+    return out;
+}
+
+bool FindInstalledFamily(const std::string& family, FontFace* face) {
+    if (family.empty()) return false;
+    FcPattern* pattern = FcPatternCreate();
+    if (pattern == nullptr) return false;
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (match == nullptr) return false;
+    // fontconfig always offers something: it counts only when one of its family names is the one
+    // asked for.
+    bool same = false;
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+        if (SameFamily(reinterpret_cast<const char*>(name), family)) {
+            same = true;
+            break;
+        }
+    }
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (same && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        if (face != nullptr) *face = FontFace{family, reinterpret_cast<const char*>(file), index};
+    } else {
+        same = false;
+    }
+    FcPatternDestroy(match);
+    return same;
+}
+
+std::vector<FontFace> FontChain(const std::string& wantedFamily) {
+    std::vector<FontFace> chain;
+    std::set<std::pair<std::string, int>> seen;
+    auto add = [&](const FontFace& f) {
+        if (seen.insert({f.file, f.index}).second) chain.push_back(f);
+    };
+    FontFace face;
+    if (FindInstalledFamily(wantedFamily, &face)) add(face);
+    for (const char* family : kFallbackFamilies)
+        if (FindInstalledFamily(family, &face)) add(face);
+    if (chain.empty()) {
+        // None of ours: take what fontconfig offers for Japanese text.
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=ja"));
+        if (pattern != nullptr) {
+            FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+            FcDefaultSubstitute(pattern);
+            FcResult result = FcResultNoMatch;
+            FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+            FcChar8* file = nullptr;
+            if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+                int index = 0;
+                FcPatternGetInteger(match, FC_INDEX, 0, &index);
+                add(FontFace{"sans-serif", reinterpret_cast<const char*>(file), index});
+            }
+            if (match != nullptr) FcPatternDestroy(match);
+            FcPatternDestroy(pattern);
+        }
+    }
+    return chain;
+}
+
+TextRenderer::~TextRenderer() { Stop(); }
+
+bool TextRenderer::Start() {
+    if (started_) return true;
+    if (TTF_Init() != 0) return false;
+    started_ = true;
+    return true;
+}
+
+void TextRenderer::Stop() {
+    ClearCache();
+    CloseFonts();
+    if (started_) {
+        TTF_Quit();
+        started_ = false;
+    }
+}
+
+void TextRenderer::CloseFonts() {
+    for (auto& [size, fonts] : fonts_)
+        for (TTF_Font* f : fonts)
+            if (f != nullptr) TTF_CloseFont(f);
+    fonts_.clear();
+}
+
+void TextRenderer::SetFace(const std::string& family) {
+    if (family == family_ && !chain_.empty()) return;
+    family_ = family;
+    chain_ = FontChain(family);
+    CloseFonts();
+    ClearCache();
+}
+
+std::vector<TTF_Font*>& TextRenderer::FontsAt(int pixelSize) {
+    auto it = fonts_.find(pixelSize);
+    if (it != fonts_.end()) return it->second;
+    if (chain_.empty()) chain_ = FontChain(family_);
+    std::vector<TTF_Font*> fonts;
+    for (const FontFace& face : chain_) {
+        TTF_Font* f = TTF_OpenFontIndex(face.file.c_str(), pixelSize, face.index);
+        if (f != nullptr) fonts.push_back(f);
+    }
+    // The replacement mark: U+FFFD where a face has it, else the geta mark every Japanese font has.
+    bool haveFffd = false;
+    for (TTF_Font* f : fonts) haveFffd = haveFffd || TTF_GlyphIsProvided32(f, 0xFFFD) != 0;
+    replacement_ = haveFffd || fonts.empty() ? "\xEF\xBF\xBD" : "\xE3\x80\x93";
+    return fonts_.emplace(pixelSize, std::move(fonts)).first->second;
+}
+
+SDL_Surface* TextRenderer::RenderLine(int pixelSize, const std::u32string& text) {
+    std::vector<TTF_Font*>& fonts = FontsAt(pixelSize);
+    if (fonts.empty()) return nullptr;
+    // Runs of characters drawn by the same face: the first face of the chain that has the glyph.
+    struct Run {
+        std::size_t font;
+        std::string utf8;
+    };
+    std::vector<Run> runs;
+    for (char32_t c : text) {
+        if (c < 0x20 || c == 0x7F) continue;
+        const std::size_t f = FaceFor(c, pixelSize);
+        if (runs.empty() || runs.back().font != f) runs.push_back(Run{f, {}});
+        AppendUtf8(runs.back().utf8, c);
+    }
+    if (runs.empty()) return nullptr;
+    const SDL_Color white{255, 255, 255, 255};
+    auto render = [&](const Run& r) {
+        return antialias_ ? TTF_RenderUTF8_Blended(fonts[r.font], r.utf8.c_str(), white)
+                          : TTF_RenderUTF8_Solid(fonts[r.font], r.utf8.c_str(), white);
+    };
+    if (runs.size() == 1) return render(runs[0]);
+
+    std::vector<SDL_Surface*> parts;
+    int baseline = 0;
+    for (const Run& r : runs) baseline = std::max(baseline, TTF_FontAscent(fonts[r.font]));
+    int width = 0;
+    int height = 0;
+    for (const Run& r : runs) {
+        SDL_Surface* s = render(r);
+        parts.push_back(s);
+        if (s == nullptr) continue;
+        width += s->w;
+        height = std::max(height, baseline - TTF_FontAscent(fonts[r.font]) + s->h);
+    }
+    SDL_Surface* line = nullptr;
+    if (width > 0 && height > 0) line = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (line != nullptr) {
+        SDL_FillRect(line, nullptr, 0);
+        int x = 0;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            SDL_Surface* s = parts[i];
+            if (s == nullptr) continue;
+            SDL_Rect dst{x, baseline - TTF_FontAscent(fonts[runs[i].font]), s->w, s->h};
+            SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+            SDL_BlitSurface(s, nullptr, line, &dst);
+            x += s->w;
+        }
+    }
+    for (SDL_Surface* s : parts)
+        if (s != nullptr) SDL_FreeSurface(s);
+    return line;
+}
+
+std::size_t TextRenderer::FaceFor(char32_t c, int pixelSize) {
+    std::vector<TTF_Font*>& fonts = FontsAt(pixelSize);
+    for (std::size_t i = 0; i < fonts.size(); ++i)
+        if (TTF_GlyphIsProvided32(fonts[i], static_cast<Uint32>(c))) return i;
+    return 0;
+}
+
+int TextRenderer::Draw(SDL_Renderer* renderer, int x, int y, float pixelScale, SDL_Color color, SDL_BlendMode blend,
+                       const std::string& cp932) {
+    return DrawKeyed(renderer, x, y, pixelScale, color, blend, cp932, false);
+}
+
+int TextRenderer::DrawUtf8(SDL_Renderer* renderer, int x, int y, float pixelScale, SDL_Color color,
+                           SDL_BlendMode blend, const std::string& utf8) {
+    return DrawKeyed(renderer, x, y, pixelScale, color, blend, utf8, true);
+}
+
+int TextRenderer::DrawKeyed(SDL_Renderer* renderer, int x, int y, float pixelScale, SDL_Color color,
+                            SDL_BlendMode blend, const std::string& bytes, bool isUtf8) {
+    if (!started_ || renderer == nullptr) return -1;
+    if (!(pixelScale > 0.0f)) pixelScale = 1.0f;
+    const int pixelSize = std::max(1, static_cast<int>(std::lround(static_cast<float>(size_) * pixelScale)));
+    std::string key = std::to_string(pixelSize);
+    key += antialias_ ? 'a' : 's';
+    key += isUtf8 ? 'u' : 'j';
+    key += bytes;
+
+    Line line;
+    auto it = index_.find(key);
+    if (it != index_.end()) {
+        lru_.splice(lru_.begin(), lru_, it->second);
+        line = it->second->second;
+    } else {
+        FontsAt(pixelSize);  // settles the replacement mark
+        SDL_Surface* s = RenderLine(pixelSize, Utf8ToCodepoints(isUtf8 ? bytes : Cp932ToUtf8(bytes, replacement_)));
+        if (s != nullptr) {
+            line.texture = SDL_CreateTextureFromSurface(renderer, s);
+            line.w = s->w;
+            line.h = s->h;
+            SDL_FreeSurface(s);
+        }
+        // Empty and failed lines are cached too, so they cost nothing the next frame.
+        lru_.emplace_front(key, line);
+        index_[key] = lru_.begin();
+        cachedPixels_ += static_cast<std::size_t>(line.w) * static_cast<std::size_t>(line.h);
+        while (lru_.size() > 1 && (lru_.size() > kMaxCachedLines || cachedPixels_ > kMaxCachedPixels)) {
+            auto& old = lru_.back();
+            cachedPixels_ -= static_cast<std::size_t>(old.second.w) * static_cast<std::size_t>(old.second.h);
+            if (old.second.texture != nullptr) SDL_DestroyTexture(old.second.texture);
+            index_.erase(old.first);
+            lru_.pop_back();
+        }
+    }
+    if (line.texture == nullptr) return 0;
+    SDL_SetTextureColorMod(line.texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(line.texture, color.a);
+    SDL_SetTextureBlendMode(line.texture, blend);
+    const SDL_FRect dst{static_cast<float>(x), static_cast<float>(y), static_cast<float>(line.w) / pixelScale,
+                        static_cast<float>(line.h) / pixelScale};
+    return SDL_RenderCopyF(renderer, line.texture, nullptr, &dst) == 0 ? 0 : -1;
+}
+
+void TextRenderer::ClearCache() {
+    for (auto& [key, line] : lru_)
+        if (line.texture != nullptr) SDL_DestroyTexture(line.texture);
+    lru_.clear();
+    index_.clear();
+    cachedPixels_ = 0;
+}
+
+}  // namespace platform::sdl
