@@ -16,6 +16,8 @@
 #include "game/text_table.h"
 #include "image.h"
 #include "script.h"
+#include "sprite.h"
+#include "synth.h"
 #include "support/harness.h"
 #include "text.h"
 
@@ -382,6 +384,83 @@ TEST(AssetGenerator, BadSourcesAndOptionsFailWithAnError) {
     ASSERT_EQ(RunGenerator("story \"" + d + "/o.csv\" --rows 1 --cells 3 --width 500 \"" + ok + "\""), 0);
     EXPECT_EQ(assetgen::ReadFileBytes(d + "/o.csv"), "a, ,c\r\n");
     fs::remove_all(dir);
+}
+
+// A scratch folder for hand-made sources.
+class ScratchDir {
+public:
+    ScratchDir() : dir_(fs::temp_directory_path() / ("laneguard-assetgen-unit-" + std::to_string(::getpid()))) {
+        fs::create_directories(dir_);
+    }
+    ~ScratchDir() { fs::remove_all(dir_); }
+    std::string Write(const std::string& name, const std::string& text) const {
+        const std::string path = (dir_ / name).string();
+        assetgen::WriteFileBytes(path, text);
+        return path;
+    }
+
+private:
+    fs::path dir_;
+};
+
+int ZeroCrossings(const std::vector<float>& s, std::size_t from, std::size_t to) {
+    int n = 0;
+    for (std::size_t i = from + 1; i < to; ++i) n += (s[i - 1] < 0.0f) != (s[i] < 0.0f);
+    return n;
+}
+
+TEST(AssetSynth, NotesSoundAtTheirPitchAndTime) {
+    ScratchDir dir;
+    // At 60 beats a minute a quarter note lasts one second: A4 (440 Hz), a rest, then A5.
+    const assetgen::Audio a = assetgen::RenderScore(dir.Write("a.mml",
+        "tempo 60\nonce\ntail 0.5\n"
+        "instrument s wave=sine attack=0.005 decay=0.1 sustain=1 release=0.01 volume=0.5\n"
+        "s: q8 o4 a4 r4 > a4\n"));
+    ASSERT_EQ(a.left.size(), 44100u * 7 / 2);
+    EXPECT_NEAR(ZeroCrossings(a.left, 4410, 39690), 2 * 440 * 0.8, 4);   // inside the first note
+    EXPECT_EQ(ZeroCrossings(a.left, 46000, 86000), 0);                    // the rest is silent
+    EXPECT_NEAR(ZeroCrossings(a.left, 92610, 127890), 2 * 880 * 0.8, 6);  // one octave up
+    float peak = 0;
+    for (float v : a.left) peak = std::max(peak, std::abs(v));
+    EXPECT_NEAR(peak, 0.9f, 0.01f);
+}
+
+TEST(AssetSynth, ALoopWrapsItsTailRoundToTheStart) {
+    ScratchDir dir;
+    // One held note with a long release, in a one-second loop: the release sounds again at the
+    // start, and the end runs into the beginning without a step.
+    const assetgen::Audio a = assetgen::RenderScore(dir.Write("loop.mml",
+        "tempo 60\nloop\n"
+        "instrument s wave=triangle attack=0.01 sustain=1 release=0.6 volume=0.5\n"
+        "s: q4 o4 a4\n"));
+    ASSERT_EQ(a.left.size(), 44100u);
+    float early = 0;
+    for (std::size_t i = 0; i < 400; ++i) early = std::max(early, std::abs(a.left[i]));
+    EXPECT_GT(early, 0.05f);  // the wrapped release, not silence
+    EXPECT_LT(std::abs(a.left.back() - a.left.front()), 0.05f);
+}
+
+TEST(AssetSprites, GridsScaleUpWithAnOutlineAndPatchedFrames) {
+    ScratchDir dir;
+    const auto frames = assetgen::RenderSprites(dir.Write("s.txt",
+        "grid 4 3\nscale 2\ncanvas 10 8\noutline #000000\n"
+        "palette\n  r #ff0000\n  b #0000ff\nend\n"
+        "frame one\n....\n.rr.\n....\nend\n"
+        "frame two from one\n  patch 1 1\n  _b\n  end\nend\n"));
+    ASSERT_EQ(frames.size(), 2u);
+    const Image& one = frames.at("one");
+    ASSERT_EQ(one.width(), 10);
+    ASSERT_EQ(one.height(), 8);
+    // The 8 x 6 grid picture stands centred on the bottom edge: x 1..8, y 2..7.
+    const assetgen::Rgba red{255, 0, 0, 255}, black{0, 0, 0, 255}, blue{0, 0, 255, 255}, clear{};
+    EXPECT_EQ(one.at(3, 4), red);    // cell (1, 1), scaled by 2
+    EXPECT_EQ(one.at(6, 5), red);    // cell (2, 1)
+    EXPECT_EQ(one.at(1, 4), black);  // outline left of it
+    EXPECT_EQ(one.at(3, 2), black);  // outline above
+    EXPECT_EQ(one.at(1, 2), clear);  // corners stay clear: the outline follows edges only
+    EXPECT_EQ(one.at(0, 0), clear);
+    EXPECT_EQ(frames.at("two").at(5, 4), blue);
+    EXPECT_EQ(frames.at("two").at(3, 4), red);
 }
 
 }  // namespace
