@@ -217,8 +217,17 @@ TEST_F(ResultScene, FinalizeStopsReleasesEverythingAndReloadsThePartyImages) {
     EXPECT_EQ(reload.back().rfind("LoadDivGraph(\"pic/serihu.png\"", 0), 0u) << reload.back();
     EXPECT_EQ(h.backend().LiveSounds(), 0u);
     EXPECT_EQ(h.backend().LiveImages(), 9u + 15u);  // the party's images alone
-    for (int k = 0; k < 3; ++k)
-        for (int p = 0; p < 3; ++p) EXPECT_NE(KindImages[k][p], -1);
+    // The party's tables hold the reloaded, live handles.
+    for (int k = 0; k < 3; ++k) {
+        for (int p = 0; p < 3; ++p) {
+            int w = 0, hgt = 0;
+            EXPECT_EQ(GetGraphSize(KindImages[k][p], &w, &hgt), 0) << k << "," << p;
+        }
+    }
+    for (int p = 0; p < 3; ++p) {
+        int w = 0, hgt = 0;
+        EXPECT_EQ(GetGraphSize(BalloonSets[p][0], &w, &hgt), 0) << p;
+    }
 }
 
 // Ending files as they may come: short, missing, or with percent signs that must not be read as

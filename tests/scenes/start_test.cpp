@@ -325,25 +325,33 @@ TEST(StartSceneInTheLoop, FirstFramePressAndANarrationThatEndsEarly) {
     testsupport::FakeDataOptions options;
     options.soundSeconds["sound/netoge2 katari.ogg"] = 0.2;  // 12 frames
     KitHarness h(options);
+    auto narrationHandle = [&] {
+        const std::string load = h.CallsOf("LoadSoundMem", 0).at(1);  // title, narration, character
+        return load.substr(load.rfind(' ') + 1);
+    };
     // Pass 1: press (leaves the title). Pass 3: page 1. Pass 40: page 2.
-    h.RunGame(41, HoldKeys({{KEY_INPUT_Z, 1, 1}, {KEY_INPUT_SPACE, 3, 3}, {KEY_INPUT_Z, 40, 40}}));
+    const auto keys = HoldKeys({{KEY_INPUT_Z, 1, 1}, {KEY_INPUT_SPACE, 3, 3}, {KEY_INPUT_Z, 40, 40}});
+    bool playingAt10 = false;
+    bool playingAt30 = true;
+    h.RunGame(41, [&](platform::HeadlessBackend& b, int pass) {
+        keys(b, pass);
+        if (pass == 10) playingAt10 = b.SoundPlaying(std::stoi(narrationHandle()));
+        if (pass == 30) playingAt30 = b.SoundPlaying(std::stoi(narrationHandle()));
+    });
 
     auto has = [&](int pass, const std::string& call) {
         for (const auto& c : h.Calls(pass))
             if (c.rfind(call, 0) == 0) return true;
         return false;
     };
-    // Handles in start-up order: 9 kind images, 15 balloon cells, then (after the shuffle's
-    // fresh party images, 24 more) the scene's four images and three sounds.
     const auto plays = h.CallsOf("PlaySoundMem");
     ASSERT_EQ(plays.size(), 3u);  // title, narration once, character
-    const auto narration = h.CallsOf("LoadSoundMem", 0).at(1);
-    const std::string narrationHandle = narration.substr(narration.rfind(' ') + 1);
-    EXPECT_EQ(h.CallsOf("PlaySoundMem", 1), (Lines{"PlaySoundMem(" + narrationHandle + ", 1, 1) -> 0"}));
+    EXPECT_EQ(h.CallsOf("PlaySoundMem", 1), (Lines{"PlaySoundMem(" + narrationHandle() + ", 1, 1) -> 0"}));
     EXPECT_TRUE(has(1, "DrawFormatString(30, 28, " + S(kWhite) + ", \"%s\", \"page0 line0\")"));
     EXPECT_TRUE(has(3, "DrawFormatString(30, 28, " + S(kWhite) + ", \"%s\", \"page1 line0\")"));
-    EXPECT_FALSE(h.backend().SoundPlaying(std::stoi(narrationHandle)));
-    EXPECT_TRUE(has(40, "StopSoundMem(" + narrationHandle + ")"));
+    EXPECT_TRUE(playingAt10);
+    EXPECT_FALSE(playingAt30);  // ended by itself on page 1, and left so
+    EXPECT_TRUE(has(40, "StopSoundMem(" + narrationHandle() + ")"));
     EXPECT_TRUE(has(40, "DrawFormatString(30, 28, " + S(kWhite) + ", \"%s\", \"page2 line0\")"));
 }
 
