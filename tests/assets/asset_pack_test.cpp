@@ -371,12 +371,14 @@ TEST(AssetGenerator, BadSourcesAndOptionsFailWithAnError) {
     const std::string ok = write("ok.txt", "a\n_\nc\n");
     const std::string badGrid = write("grid.txt", "grid 2 2\npalette\n  x #ff0000\nend\nframe f\nxx\nx\nend\n");
     const std::string badScore = write("score.mml", "tempo 120\ninstrument a wave=sine\na: c4 z4\n");
+    const std::string ragged = write("ragged.mml", "tempo 120\ninstrument a wave=sine\ninstrument b wave=saw\na: c4 d4\nb: c4\n");
     EXPECT_NE(RunGenerator("story \"" + d + "/o.csv\" --rows 1 --cells 3 --width 500 \"" + comma + "\""), 0);
     EXPECT_NE(RunGenerator("story \"" + d + "/o.csv\" --rows 1 --cells 3 --width 500 \"" + wide + "\""), 0);
     EXPECT_NE(RunGenerator("story \"" + d + "/o.csv\" --rows 2 --cells 3 --width 500 \"" + ok + "\""), 0);
     EXPECT_NE(RunGenerator("story \"" + d + "/o.csv\" --rows x --cells 3 --width 500 \"" + ok + "\""), 0);
     EXPECT_NE(RunGenerator("sprite \"" + badGrid + "\" \"" + d + "\""), 0);
     EXPECT_NE(RunGenerator("music \"" + badScore + "\" \"" + d + "/s.ogg\""), 0);
+    EXPECT_NE(RunGenerator("music \"" + ragged + "\" \"" + d + "/s.ogg\""), 0);  // parts of unequal length
     EXPECT_NE(RunGenerator("paint"), 0);
     EXPECT_FALSE(fs::exists(d + "/s.ogg"));
     EXPECT_FALSE(fs::exists(d + "/f.png"));

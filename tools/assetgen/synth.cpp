@@ -458,6 +458,11 @@ Audio RenderScore(const std::string& scorePath) {
         lengthBeats = std::max(lengthBeats, parsed[name].back().startBeat);
         longestRelease = std::max(longestRelease, instruments[name].release);
     }
+    // Every part runs to the same end: a part that is longer or shorter is a mistake in the score.
+    for (const std::string& name : order)
+        if (std::abs(parsed[name].back().startBeat - lengthBeats) > 1e-6)
+            throw std::runtime_error(scorePath + ": part " + name + " lasts " + std::to_string(parsed[name].back().startBeat) +
+                                     " beats, the longest " + std::to_string(lengthBeats));
     const double seconds = lengthBeats * spb;
     const std::size_t body = static_cast<std::size_t>(std::llround((loop ? seconds : seconds + tail) * rate));
     const double echoTail = echo > 0 ? 3.0 : 0.0;

@@ -13,7 +13,8 @@
 //       duty, attack, decay, sustain, release (seconds, sustain a level), volume, pan (-1..1),
 //       vibrato (semitones), cutoff (Hz, a gentle low-pass), detune (cents), glide (semitones
 //       over the note, for effects)
-//   NAME: MML                  notes for the instrument NAME; lines add up
+//   NAME: MML                  notes for the instrument NAME; lines add up. Every part must
+//                              last as long as the others (pad with rests).
 //
 // MML: c d e f g a b [+ # -] [length] [.]; r rest; oN octave; > up, < down; lN default length;
 // vN velocity 0..15; qN gate in eighths; & ties the next note on; (ceg)4 a chord;
