@@ -14,6 +14,7 @@ void Recorder::Record(std::string_view callWithArgs, long long result) {
         std::fwrite(line.data(), 1, line.size(), sink_);
         std::fputc('\n', sink_);
     }
+    if (listener_) listener_(line);
     if (keep_) lines_.push_back(std::move(line));
 }
 

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -17,6 +19,9 @@ public:
     void KeepLines(bool keep) { keep_ = keep; }
     // Also write every line to this stream as it comes (not owned; nullptr for none).
     void SetSink(std::FILE* sink) { sink_ = sink; }
+    // Also hand every line to this function as it comes (empty for none): for watching a long
+    // run without keeping its lines.
+    void SetListener(std::function<void(std::string_view line)> listener) { listener_ = std::move(listener); }
 
     int Pass() const { return pass_; }
     void BeginPass() { ++pass_; }
@@ -31,6 +36,7 @@ public:
 private:
     std::vector<std::string> lines_;
     std::FILE* sink_ = nullptr;
+    std::function<void(std::string_view)> listener_;
     bool keep_ = true;
     int pass_ = 0;
 };
