@@ -156,20 +156,30 @@ TEST_F(DemoCli, SeedAndRandConstDriveGetRand) {
     const std::string b = (Trace({"--input", "s.txt", "--seed", "7"}), Read("trace.txt"));
     EXPECT_EQ(a, b) << "same seed and script: the same trace, byte for byte";
 
-    // The start-up shuffle draws GetRand(2), GetRand(2), GetRand(1), GetRand(1): over a few seeds
-    // the draws cannot all agree with seed 7's.
-    const auto rands = [&](const std::string& seed) { return Matching(Trace({"--seed", seed}), "GetRand("); };
+    // The first shuffle at start-up draws GetRand(2), GetRand(2), GetRand(1), GetRand(1): over a
+    // few seeds the draws cannot all agree with seed 7's.
+    const auto rands = [&](const std::string& seed) {
+        auto r = Matching(Trace({"--seed", seed}), "GetRand(");
+        EXPECT_GE(r.size(), 4u);
+        r.resize(4);
+        return r;
+    };
     const auto seven = rands("7");
-    ASSERT_EQ(seven.size(), 4u);
     bool differs = false;
     for (const char* seed : {"1", "2", "3", "4", "5"}) differs = differs || rands(seed) != seven;
     EXPECT_TRUE(differs);
 
     // A constant: min(V, n).
-    EXPECT_EQ(Matching(Trace({"--rand-const", "1"}), "GetRand("),
+    const auto constant = [&](std::vector<std::string> args) {
+        auto r = Matching(Trace(std::move(args)), "GetRand(");
+        EXPECT_GE(r.size(), 4u);
+        r.resize(4);
+        return r;
+    };
+    EXPECT_EQ(constant({"--rand-const", "1"}),
               (std::vector<std::string>{"0 GetRand(2) -> 1", "0 GetRand(2) -> 1", "0 GetRand(1) -> 1",
                                         "0 GetRand(1) -> 1"}));
-    EXPECT_EQ(Matching(Trace({"--rand-const", "5", "--seed", "9"}), "GetRand("),
+    EXPECT_EQ(constant({"--rand-const", "5", "--seed", "9"}),
               (std::vector<std::string>{"0 GetRand(2) -> 2", "0 GetRand(2) -> 2", "0 GetRand(1) -> 1",
                                         "0 GetRand(1) -> 1"}));
 }
@@ -204,7 +214,10 @@ TEST_F(DemoCli, DataFolderMayHoldNothing) {
     const auto r = Run({"--data", "empty", "--frames", "3", "--trace", "trace.txt"});
     EXPECT_EQ(r.status, 0) << r.err;
     const auto trace = SplitLines(Read("trace.txt"));
-    EXPECT_EQ(Matching(trace, "LoadGraph(\"pic/chara/priest000.png\", 0) -> -1").size(), 1u);
+    const auto loads = Matching(trace, "LoadGraph(");
+    ASSERT_FALSE(loads.empty());
+    EXPECT_EQ(loads.front(), "0 LoadGraph(\"pic/chara/priest000.png\", 0) -> -1");
+    for (const auto& l : Matching(trace, " Load")) EXPECT_EQ(l.substr(l.size() - 6), " -> -1") << l;
     EXPECT_EQ(trace.back(), "4 DxLib_End() -> 0");
 }
 
