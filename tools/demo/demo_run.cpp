@@ -49,7 +49,9 @@ int PlayThrough(std::unique_ptr<B> owned, ScriptPlayer& player, std::vector<Cloc
     };
     platform::SetBackend(std::move(owned));
     char noCommandLine[] = "";
-    const int status = WinMain(nullptr, nullptr, noCommandLine, 1);
+    int status = WinMain(nullptr, nullptr, noCommandLine, 1);
+    // A window that could not open has been reported by the backend; say so in the status too.
+    if (platform::ActiveBackend().InitFailed()) status = kExitFailed;
     platform::SetBackend(nullptr);
     return status;
 }
@@ -59,7 +61,8 @@ int PlaySdl(const Options& options, const std::vector<Shot>& shots, ScriptPlayer
             std::vector<Clock::time_point>& passStarts) {
     auto backend = std::make_unique<platform::SdlBackend>();
     backend->SetFramePacing(!options.fast);
-    for (const Shot& shot : shots) backend->ScheduleScreenshot(shot.pass, shot.path);
+    // One file per pass is taken; further files of the same pass are copies (see Run).
+    for (auto it = shots.rbegin(); it != shots.rend(); ++it) backend->ScheduleScreenshot(it->pass, it->path);
     return PlayThrough<platform::SdlBackend>(std::move(backend), player, passStarts, {});
 }
 #endif
@@ -107,6 +110,9 @@ int Run(const Options& options, std::vector<Event> events, const Hooks& hooks) {
         }
     }
 
+    // A screenshot left from an earlier run must not pass for this run's.
+    for (const Shot& shot : shots) fs::remove(shot.path, ec);
+
     const fs::path startDir = fs::current_path(ec);
     fs::current_path(dataDir, ec);
     if (ec) {
@@ -152,6 +158,12 @@ int Run(const Options& options, std::vector<Event> events, const Hooks& hooks) {
         if (ownTrace) ok = std::fclose(trace) == 0 && ok;
         if (!ok) status = Fail(kExitFailed, "writing the trace failed: " + Reason());
     }
+    for (std::size_t i = 0; i < shots.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (shots[j].pass == shots[i].pass && shots[j].path != shots[i].path && fs::exists(shots[j].path, ec)) {
+                fs::copy_file(shots[j].path, shots[i].path, fs::copy_options::overwrite_existing, ec);
+                break;
+            }
     for (const Shot& shot : shots)
         if (!fs::exists(shot.path, ec))
             status = Fail(kExitFailed, "no screenshot of pass " + std::to_string(shot.pass) + " was saved to '" +
