@@ -1,6 +1,7 @@
 #include "app/input.h"
 
 #include "platform/dxlib.h"
+#include "platform/pad.h"
 
 std::int32_t KeyFrames[256];
 std::int32_t UpFrames;
@@ -54,6 +55,7 @@ int UpdateMouse() {
 }
 
 void UpdateActionFrames() {
+    UpdatePadFrames(platform::HeldPadButtons());
     Count(UpFrames, KeyFrames[KEY_INPUT_UP] > 0 || PadHeld(PAD_INPUT_UP));
     Count(DownFrames, KeyFrames[KEY_INPUT_DOWN] > 0 || PadHeld(PAD_INPUT_DOWN));
     Count(DecideFrames, KeyFrames[KEY_INPUT_Z] > 0 || KeyFrames[KEY_INPUT_SPACE] > 0 || PadHeld(PAD_INPUT_1));

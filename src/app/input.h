@@ -18,7 +18,8 @@ extern std::int32_t WheelTotal;
 extern std::int32_t WheelLast;
 
 // Joypad source of the actions: entry i of PadButtonBits is the mask 1 << i, and PadFrames[i]
-// counts the frames that button has been held. The real backend's pad feeds PadFrames.
+// counts the frames that button has been held. UpdateActionFrames first advances PadFrames from
+// the pad buttons the backend reports held, then counts a pad button with the keys of its action.
 extern std::int32_t PadButtonBits[32];
 extern std::int32_t PadFrames[32];
 
@@ -27,7 +28,8 @@ void UpdateKeyFrames();
 int UpdateMouse();
 void UpdateActionFrames();
 
-// Advances PadFrames from a mask of held pad buttons (PAD_INPUT_* bits).
+// Advances PadFrames from a mask of held pad buttons (PAD_INPUT_* bits). Called by
+// UpdateActionFrames with the backend's pad.
 void UpdatePadFrames(std::int32_t heldBits);
 
 // Every counter back to 0, as at program start.

@@ -1,9 +1,19 @@
-// The game binary: the real backend, then the game's own entry point.
+// The game binary: into the data folder, the real backend, then the game's own entry point.
 #include "app/winmain.h"
 #include "platform/backend.h"
 #include "platform/backend_select.h"
+#include "platform/data_folder.h"
+
+#ifndef LANEGUARD_INSTALLED_DATA
+#define LANEGUARD_INSTALLED_DATA "../share/laneguard"
+#endif
 
 int main() {
+    // The game reads its files relative to the working directory. Installed, they lie in
+    // share/laneguard beside bin/; in the build tree, in data/ beside the binary. Where neither
+    // holds them, the working directory is left as it is.
+    platform::EnterDataFolder(platform::ExecutableFolder(), {LANEGUARD_INSTALLED_DATA, "data"});
+
     platform::SetBackend(platform::CreatePlayBackend());
     char noCommandLine[] = "";
     const int status = WinMain(nullptr, nullptr, noCommandLine, 1);

@@ -36,6 +36,9 @@ public:
     virtual int GetMouseInput() = 0;
     virtual int GetMouseWheelRotVol(int clear) = 0;
     virtual int GetJoypadInputState(int inputType) = 0;
+    // The pad buttons held now, as PAD_INPUT_* bits (0 without a pad). Not a kit call: the input
+    // layer reads it once a frame to feed PadFrames, and it is not recorded.
+    virtual int PadButtons() { return 0; }
 
     // Images
     virtual int LoadGraph(const char* path) = 0;

@@ -3,6 +3,7 @@
 #include "platform/headless/headless_backend.h"
 #if LANEGUARD_HAVE_SDL
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_paths.h"
 #endif
 
 namespace platform {
@@ -12,6 +13,14 @@ std::unique_ptr<Backend> CreatePlayBackend() {
     return std::make_unique<SdlBackend>();
 #else
     return std::make_unique<HeadlessBackend>();
+#endif
+}
+
+std::string ExecutableFolder() {
+#if LANEGUARD_HAVE_SDL
+    return sdl::ExecutableFolder();
+#else
+    return {};
 #endif
 }
 

@@ -2,11 +2,16 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/backend.h"
 
 namespace platform {
 
 std::unique_ptr<Backend> CreatePlayBackend();
+
+// The folder of the running executable as the play backend's platform finds it; empty when it
+// cannot tell (the game then reads its data from the working directory).
+std::string ExecutableFolder();
 
 }  // namespace platform

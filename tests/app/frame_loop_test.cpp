@@ -1,6 +1,9 @@
 // Start-up order, the frame loop's exits and the input counters, through the recorded calls.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -152,17 +155,101 @@ TEST(InputCounters, MouseCountersAndWheel) {
 }
 
 TEST(InputCounters, PadButtonsCountWithTheKeys) {
-    ResetInputState();
-    UpdatePadFrames(PAD_INPUT_1 | PAD_INPUT_UP);
-    UpdateActionFrames();
-    EXPECT_EQ(DecideFrames, 1);
-    EXPECT_EQ(UpFrames, 1);
-    EXPECT_EQ(DownFrames, 0);
-    UpdatePadFrames(PAD_INPUT_1);
-    UpdateActionFrames();
-    EXPECT_EQ(DecideFrames, 2);
-    EXPECT_EQ(UpFrames, 0);
-    ResetInputState();
+    // Pad bits set on the backend before each pass; Z held in passes 3 and 4.
+    const int pad[] = {PAD_INPUT_1 | PAD_INPUT_UP, PAD_INPUT_1, PAD_INPUT_1, 0, 0, PAD_INPUT_DOWN, PAD_INPUT_LEFT};
+    KitHarness h;
+    CounterLog log;
+    std::vector<int> padDecide;
+    h.RunGame(7, [&](platform::HeadlessBackend& b, int pass) {
+        if (pass > 1) {
+            log.up.push_back(UpFrames);
+            log.down.push_back(DownFrames);
+            log.decide.push_back(DecideFrames);
+            padDecide.push_back(PadFrames[4]);
+        }
+        if (pass <= 7) b.SetPad(pad[pass - 1]);
+        b.SetKey(KEY_INPUT_Z, pass == 3 || pass == 4);
+    });
+    EXPECT_EQ(log.up, (std::vector<int>{1, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(log.down, (std::vector<int>{0, 0, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(log.decide, (std::vector<int>{1, 2, 3, 4, 0, 0, 0})) << "pad and key are one hold";
+    EXPECT_EQ(padDecide, (std::vector<int>{1, 2, 3, 0, 0, 0, 0})) << "PadFrames[4] carries PAD_INPUT_1";
+    EXPECT_EQ(PadFrames[1], 1) << "PAD_INPUT_LEFT counts in its own entry (pass 7)";
+}
+
+// Image, sound and file handles of a trace: the results of its loads and opens.
+std::set<long long> LoadedHandles(const std::vector<std::string>& trace) {
+    static const std::regex load(R"(^\d+ (LoadGraph|LoadSoundMem|FileRead_open)\(.*\) -> (\d+)$)");
+    static const std::regex cells(R"(^\d+ LoadDivGraph\(.*\[([0-9 -]*)\].*$)");
+    std::set<long long> handles;
+    for (const auto& line : trace) {
+        std::smatch m;
+        if (std::regex_match(line, m, load)) handles.insert(std::stoll(m[2]));
+        if (std::regex_match(line, m, cells)) {
+            std::istringstream list(m[1]);
+            for (long long h; list >> h;) handles.insert(h);
+        }
+    }
+    return handles;
+}
+
+// Whether two traces of games run one after the other record the same calls: handles go on
+// counting from one run to the next, so a handle of the second run may be the first run's plus a
+// constant offset; every other number and every other character must be equal.
+testing::AssertionResult SameCalls(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    const auto handlesA = LoadedHandles(a);
+    const auto handlesB = LoadedHandles(b);
+    if (handlesA.empty() || handlesA.size() != handlesB.size())
+        return testing::AssertionFailure() << "the runs load different numbers of handles";
+    const long long offset = *handlesB.begin() - *handlesA.begin();
+    if (a.size() != b.size()) return testing::AssertionFailure() << a.size() << " calls against " << b.size();
+    static const std::regex number(R"(-?\d+)");
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto fail = [&] { return testing::AssertionFailure() << "call " << i << ":\n  " << a[i] << "\n  " << b[i]; };
+        if (std::regex_replace(a[i], number, "#") != std::regex_replace(b[i], number, "#")) return fail();
+        std::sregex_iterator na(a[i].begin(), a[i].end(), number), nb(b[i].begin(), b[i].end(), number), end;
+        for (; na != end && nb != end; ++na, ++nb) {
+            const long long x = std::stoll(na->str());
+            const long long y = std::stoll(nb->str());
+            if (x != y && !(handlesA.count(x) != 0 && y == x + offset)) return fail();
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+// The pad is not a kit call: a game played on the pad records exactly the calls of the same game
+// played on the keys, but for the keyboard reads.
+TEST(InputCounters, APadGameTracesLikeTheKeyboardGame) {
+    // Leave the title, turn the five pages, then move and swing in the battle.
+    struct Hold {
+        int from, to, key, pad;
+    };
+    std::vector<Hold> holds;
+    for (int i = 0; i < 6; ++i) holds.push_back({10 + 12 * i, 12 + 12 * i, KEY_INPUT_Z, PAD_INPUT_1});
+    holds.push_back({140, 150, KEY_INPUT_DOWN, PAD_INPUT_DOWN});
+    holds.push_back({170, 171, KEY_INPUT_SPACE, PAD_INPUT_1});
+    holds.push_back({180, 200, KEY_INPUT_UP, PAD_INPUT_UP});
+    auto run = [&](bool onPad, bool withInput) {
+        KitHarness h;
+        h.RunGame(230, [&](platform::HeadlessBackend& b, int pass) {
+            b.ReleaseAllKeys();
+            int bits = 0;
+            for (const Hold& hold : holds) {
+                if (!withInput || pass < hold.from || pass > hold.to) continue;
+                if (onPad) bits |= hold.pad;
+                else b.SetKey(hold.key, true);
+            }
+            b.SetPad(bits);
+        });
+        std::vector<std::string> calls;
+        for (const auto& line : h.lines())
+            if (line.find(" GetHitKeyStateAll(") == std::string::npos) calls.push_back(line);
+        return calls;
+    };
+    const auto onKeys = run(false, true);
+    const auto onPad = run(true, true);
+    EXPECT_TRUE(SameCalls(onKeys, onPad));
+    EXPECT_FALSE(SameCalls(onKeys, run(false, false))) << "the input changes the game";
 }
 
 }  // namespace

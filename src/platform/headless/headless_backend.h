@@ -26,6 +26,7 @@ public:
     bool KeyHeld(int code) const { return code >= 0 && code < 256 && keys_[static_cast<std::size_t>(code)] != 0; }
     void SetMouse(int x, int y, int buttons) { mouseX_ = x; mouseY_ = y; mouseButtons_ = buttons; }
     void AddWheel(int notches) { wheel_ += notches; }
+    // Pad buttons held from now on (PAD_INPUT_* bits), for PadButtons and GetJoypadInputState.
     void SetPad(int bits) { padBits_ = bits; }
     // From now on ProcessMessage reports the window closed.
     void RequestClose() { closeRequested_ = true; }
@@ -60,6 +61,7 @@ public:
     int GetMouseInput() override;
     int GetMouseWheelRotVol(int clear) override;
     int GetJoypadInputState(int inputType) override;
+    int PadButtons() override { return padBits_; }
 
     int LoadGraph(const char* path) override;
     int LoadDivGraph(const char* path, int allNum, int xNum, int yNum, int xSize, int ySize, int* cells) override;

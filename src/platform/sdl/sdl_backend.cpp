@@ -124,6 +124,7 @@ int SdlBackend::Init() {
         std::fprintf(stderr, "laneguard: no sound device, playing silently (%s)\n", SDL_GetError());
     }
     text_.Start();
+    if (!pads_.Start()) std::fprintf(stderr, "laneguard: no game controllers (%s)\n", SDL_GetError());
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     pacer_.Reset();
@@ -135,6 +136,7 @@ int SdlBackend::End() {
     images_.Clear();
     text_.Stop();
     sound_.Close();
+    pads_.Stop();
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     renderer_ = nullptr;
@@ -204,6 +206,7 @@ void SdlBackend::ClearHeldInput() {
 }
 
 void SdlBackend::HandleEvent(const SDL_Event& e) {
+    if (pads_.HandleEvent(e)) return;
     switch (e.type) {
         case SDL_QUIT:
             closed_ = true;
@@ -357,6 +360,8 @@ int SdlBackend::GetMouseWheelRotVol(int clear) {
 }
 
 int SdlBackend::GetJoypadInputState(int) { return 0; }
+
+int SdlBackend::PadButtons() { return scripted_ ? 0 : pads_.Buttons(); }
 
 // --- Images ---------------------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "platform/backend.h"
 #include "platform/common/handle_table.h"
 #include "platform/sdl/pacer.h"
+#include "platform/sdl/sdl_pad.h"
 #include "platform/sdl/sound.h"
 #include "platform/sdl/text.h"
 
@@ -89,6 +90,9 @@ public:
     int GetMouseInput() override;
     int GetMouseWheelRotVol(int clear) override;
     int GetJoypadInputState(int inputType) override;
+    // Game controllers; 0 once the keyboard is scripted, so that a script alone drives the game.
+    int PadButtons() override;
+    sdl::PadSet& Pads() { return pads_; }
 
     int LoadGraph(const char* path) override;
     int LoadDivGraph(const char* path, int allNum, int xNum, int yNum, int xSize, int ySize, int* cells) override;
@@ -174,6 +178,7 @@ private:
     HandleTable<Image> images_;
     sdl::TextRenderer text_;
     sdl::SoundSystem sound_;
+    sdl::PadSet pads_;
 };
 
 }  // namespace platform

@@ -1,0 +1,30 @@
+# Run at install time: writes the desktop entry with the installed binary's full path in Exec and
+# installs it. Set by the caller: LANEGUARD_DESKTOP_IN, LANEGUARD_DESKTOP_OUT, LANEGUARD_BINDIR,
+# LANEGUARD_DESKTOP_DIR (the last two relative to the prefix, or absolute).
+if(IS_ABSOLUTE "${LANEGUARD_BINDIR}")
+  set(path "${LANEGUARD_BINDIR}/laneguard")
+else()
+  set(path "${CMAKE_INSTALL_PREFIX}/${LANEGUARD_BINDIR}/laneguard")
+endif()
+if(path MATCHES "[\n\r]")
+  message(FATAL_ERROR "laneguard: cannot name an installed binary whose path holds a line break: ${path}")
+endif()
+# A path of plain characters goes in as it is; any other is quoted as the desktop entry format
+# asks: \ " ` $ escaped inside the quotes, then every \ doubled for the string value, and % as %%.
+if(path MATCHES "^[A-Za-z0-9/._+,=@:-]+$")
+  set(LANEGUARD_EXEC "${path}")
+else()
+  string(REPLACE "\\" "\\\\\\\\" quoted "${path}")
+  string(REPLACE "\"" "\\\\\"" quoted "${quoted}")
+  string(REPLACE "`" "\\\\`" quoted "${quoted}")
+  string(REPLACE "$" "\\\\$" quoted "${quoted}")
+  string(REPLACE "%" "%%" quoted "${quoted}")
+  set(LANEGUARD_EXEC "\"${quoted}\"")
+endif()
+configure_file("${LANEGUARD_DESKTOP_IN}" "${LANEGUARD_DESKTOP_OUT}" @ONLY)
+if(IS_ABSOLUTE "${LANEGUARD_DESKTOP_DIR}")
+  set(dest "${LANEGUARD_DESKTOP_DIR}")
+else()
+  set(dest "${CMAKE_INSTALL_PREFIX}/${LANEGUARD_DESKTOP_DIR}")
+endif()
+file(INSTALL DESTINATION "${dest}" TYPE FILE FILES "${LANEGUARD_DESKTOP_OUT}")
