@@ -221,4 +221,18 @@ TEST_F(DemoCli, DataFolderMayHoldNothing) {
     EXPECT_EQ(trace.back(), "4 DxLib_End() -> 0");
 }
 
+TEST_F(DemoCli, ShippedDemoReachesTheTrueEnding) {
+    // The script's own comments give its passes: the true ending starts in pass 3427 and the
+    // title returns in pass 4629; the window closes in pass 4749.
+    const auto trace = Trace({"--rand-const", "0", "--input", LANEGUARD_DEMO_SCRIPTS "/true-ending.txt"});
+    ASSERT_FALSE(trace.empty());
+    const auto pictures = Matching(trace, "LoadGraph(\"pic/ending/");
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].rfind("3427 LoadGraph(\"pic/ending/bijo.png\", 0) -> ", 0), 0u) << pictures[0];
+    const auto titles = Matching(trace, "FileRead_open(\"text/Opening.csv\"");
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[1].rfind("4629 ", 0), 0u) << titles[1];
+    EXPECT_EQ(trace.back(), "4749 DxLib_End() -> 0");
+}
+
 }  // namespace
