@@ -24,7 +24,81 @@ Uint8 Clamp255(int v) { return static_cast<Uint8>(std::clamp(v, 0, 255)); }
 }  // namespace
 
 SdlBackend::Texture::~Texture() {
+    for (Variant& v : variants) SDL_DestroyTexture(v.texture);
     if (texture != nullptr) SDL_DestroyTexture(texture);
+    if (pixels != nullptr) SDL_FreeSurface(pixels);
+}
+
+namespace {
+
+// Shrinks or stretches the w x h part at (sx, sy) of an ARGB8888 surface to dw x dh by averaging
+// the source area under each target pixel, weighted by alpha so transparent pixels lend no colour.
+SDL_Surface* Resample(SDL_Surface* src, int sx, int sy, int w, int h, int dw, int dh, bool mirror) {
+    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (dst == nullptr) return nullptr;
+    const double fx = static_cast<double>(w) / dw;
+    const double fy = static_cast<double>(h) / dh;
+    auto px = [&](int x, int y) {
+        return reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(src->pixels) + (sy + y) * src->pitch)[sx + x];
+    };
+    for (int y = 0; y < dh; ++y) {
+        const double y0 = y * fy;
+        const double y1 = (y + 1) * fy;
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(dst->pixels) + y * dst->pitch);
+        for (int x = 0; x < dw; ++x) {
+            const double x0 = x * fx;
+            const double x1 = (x + 1) * fx;
+            double a = 0, r = 0, g = 0, b = 0, area = 0;
+            for (int yy = static_cast<int>(y0); yy < h && yy < y1; ++yy) {
+                const double wy = std::min(y1, yy + 1.0) - std::max(y0, static_cast<double>(yy));
+                if (wy <= 0) continue;
+                for (int xx = static_cast<int>(x0); xx < w && xx < x1; ++xx) {
+                    const double wx = std::min(x1, xx + 1.0) - std::max(x0, static_cast<double>(xx));
+                    if (wx <= 0) continue;
+                    const double wt = wx * wy;
+                    const std::uint32_t p = px(xx, yy);
+                    const double pa = ((p >> 24) & 0xFF) * wt;
+                    a += pa;
+                    r += ((p >> 16) & 0xFF) * pa;
+                    g += ((p >> 8) & 0xFF) * pa;
+                    b += (p & 0xFF) * pa;
+                    area += wt;
+                }
+            }
+            std::uint32_t out = 0;
+            if (a > 0 && area > 0) {
+                auto c = [](double v) { return static_cast<std::uint32_t>(std::clamp(std::lround(v), 0L, 255L)); };
+                out = (c(a / area) << 24) | (c(r / a) << 16) | (c(g / a) << 8) | c(b / a);
+            }
+            row[mirror ? dw - 1 - x : x] = out;
+        }
+    }
+    return dst;
+}
+
+}  // namespace
+
+SDL_Texture* SdlBackend::VariantOf(Texture& t, int x, int y, int w, int h, int dw, int dh, bool mirror) {
+    for (std::size_t i = 0; i < t.variants.size(); ++i) {
+        const Variant v = t.variants[i];
+        if (v.x == x && v.y == y && v.w == w && v.h == h && v.dw == dw && v.dh == dh && v.mirror == mirror) {
+            t.variants.erase(t.variants.begin() + static_cast<std::ptrdiff_t>(i));
+            t.variants.push_back(v);
+            return v.texture;
+        }
+    }
+    if (t.pixels == nullptr) return nullptr;
+    SDL_Surface* s = Resample(t.pixels, x, y, w, h, dw, dh, mirror);
+    if (s == nullptr) return nullptr;
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, s);
+    SDL_FreeSurface(s);
+    if (tex == nullptr) return nullptr;
+    if (t.variants.size() >= kMaxVariants) {
+        SDL_DestroyTexture(t.variants.front().texture);
+        t.variants.erase(t.variants.begin());
+    }
+    t.variants.push_back(Variant{x, y, w, h, dw, dh, mirror, tex});
+    return tex;
 }
 
 SdlBackend::SdlBackend() : pacer_(SDL_GetPerformanceFrequency(), 60) {}
@@ -369,14 +443,17 @@ std::shared_ptr<SdlBackend::Texture> SdlBackend::LoadTexture(const char* path) {
     if (renderer_ == nullptr || path == nullptr) return nullptr;
     // A file that is not a whole PNG never reaches the decoder.
     if (!ProbePng(path, nullptr)) return nullptr;
-    SDL_Surface* s = IMG_Load(path);
+    SDL_Surface* loaded = IMG_Load(path);
+    if (loaded == nullptr) return nullptr;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
     if (s == nullptr) return nullptr;
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
-    const int w = s->w;
-    const int h = s->h;
-    SDL_FreeSurface(s);
-    if (t == nullptr) return nullptr;
-    return std::make_shared<Texture>(t, w, h);
+    if (t == nullptr) {
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
+    return std::make_shared<Texture>(t, s, s->w, s->h);
 }
 
 int SdlBackend::LoadGraph(const char* path) {
@@ -473,14 +550,28 @@ int SdlBackend::DrawRotaGraph(int x, int y, double scale, double angle, int hand
     const Image* img = images_.Find(handle);
     if (img == nullptr || renderer_ == nullptr) return -1;
     if (!std::isfinite(scale) || !std::isfinite(angle) || std::fabs(scale) > 1e4) return -1;
-    SDL_Texture* t = img->texture->texture;
-    if (!PrepareTexture(t, trans != 0)) return 0;
     const double w = img->w * scale;
     const double h = img->h * scale;
-    // Smooth when the image ends up smaller than its pixels, crisp when larger.
-    SDL_SetTextureScaleMode(t, scale * PixelScale() < 0.999 ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    const SDL_Rect src{img->x, img->y, img->w, img->h};
     const SDL_FRect dst{static_cast<float>(x - w / 2), static_cast<float>(y - h / 2), static_cast<float>(w), static_cast<float>(h)};
+    const float ps = PixelScale();
+    const double outW = std::fabs(w) * ps;
+    const double outH = std::fabs(h) * ps;
+    // Not turned, and shrunk or mirrored: a ready-made copy at the size it shows.
+    if (angle == 0.0 && scale > 0 && (scale * ps < 0.999 || reverseX) && outW >= 1 && outH >= 1 && outW <= 4096 &&
+        outH <= 4096) {
+        SDL_Texture* v = VariantOf(*img->texture, img->x, img->y, img->w, img->h, static_cast<int>(std::lround(outW)),
+                                   static_cast<int>(std::lround(outH)), reverseX != 0);
+        if (v != nullptr) {
+            if (!PrepareTexture(v, trans != 0)) return 0;
+            const SDL_FRect exact{dst.x, dst.y, static_cast<float>(std::lround(outW)) / ps, static_cast<float>(std::lround(outH)) / ps};
+            return SDL_RenderCopyF(renderer_, v, nullptr, &exact) == 0 ? 0 : -1;
+        }
+    }
+    SDL_Texture* t = img->texture->texture;
+    if (!PrepareTexture(t, trans != 0)) return 0;
+    // Smooth when the image ends up smaller than its pixels, crisp when larger.
+    SDL_SetTextureScaleMode(t, scale * ps < 0.999 ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    const SDL_Rect src{img->x, img->y, img->w, img->h};
     const double degrees = angle * 180.0 / M_PI;
     const SDL_RendererFlip flip = reverseX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
     return SDL_RenderCopyExF(renderer_, t, &src, &dst, degrees, nullptr, flip) == 0 ? 0 : -1;

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/common/handle_table.h"
@@ -122,15 +123,27 @@ public:
     int SetLoopPosSoundMem(int loopTime, int handle) override;
 
 private:
+    // A scaled or mirrored copy of part of a texture, made once and drawn without scaling: the
+    // software renderer then blends it straight, and a box filter shrinks better than sampling.
+    struct Variant {
+        int x, y, w, h;  // the part of the source
+        int dw, dh;      // its size in output pixels
+        bool mirror;
+        SDL_Texture* texture;
+    };
     struct Texture {
         SDL_Texture* texture = nullptr;
+        SDL_Surface* pixels = nullptr;  // ARGB8888 copy of the image, for variants
         int w = 0;
         int h = 0;
-        explicit Texture(SDL_Texture* t, int tw, int th) : texture(t), w(tw), h(th) {}
+        std::vector<Variant> variants;  // most recently used last
+        Texture(SDL_Texture* t, SDL_Surface* p, int tw, int th) : texture(t), pixels(p), w(tw), h(th) {}
         ~Texture();
         Texture(const Texture&) = delete;
         Texture& operator=(const Texture&) = delete;
     };
+    static constexpr std::size_t kMaxVariants = 12;
+    SDL_Texture* VariantOf(Texture& t, int x, int y, int w, int h, int dw, int dh, bool mirror);
     struct Image {
         std::shared_ptr<Texture> texture;  // shared by the cells of one LoadDivGraph
         int x = 0, y = 0, w = 0, h = 0;    // the image's rectangle in the texture

@@ -1,0 +1,109 @@
+// The whole game on the real backend with a data folder whose every picture and sound is broken
+// (cut short, only claiming its format, empty, text): it still reaches the battle and the ending
+// and comes back to the title.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "app/winmain.h"
+#include "ogg_writer.h"
+#include "platform/backend.h"
+#include "sdl_test_support.h"
+#include "support/fake_data.h"
+#include "xvfb.h"
+
+namespace sdltest {
+namespace {
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Notes what the game loads and what each load gave.
+class WatchingBackend : public platform::SdlBackend {
+public:
+    std::map<std::string, int> loads;
+    int titles = 0, battles = 0, endings = 0;
+    int LoadGraph(const char* path) override {
+        const std::string p = path;
+        if (p == "pic/Titlelogo.png") ++titles;
+        if (p == "pic/chara/BGA.png") ++battles;
+        if (p == "pic/window1.png") ++endings;
+        return loads[p] = SdlBackend::LoadGraph(path);
+    }
+    int LoadDivGraph(const char* path, int n, int xn, int yn, int w, int h, int* cells) override {
+        return loads[path] = SdlBackend::LoadDivGraph(path, n, xn, yn, w, h, cells);
+    }
+    int LoadSoundMem(const char* path, int n) override { return loads[path] = SdlBackend::LoadSoundMem(path, n); }
+};
+
+TEST(BadDataGame, EveryAssetBrokenStillReachesTheBattleTheEndingAndTheTitle) {
+    ASSERT_TRUE(StartXvfb()) << XvfbError();
+    const std::string dir = testsupport::MakeTempDir("baddata");
+    testsupport::MakeFakeDataDir(dir);
+    ASSERT_TRUE(WriteToneOgg(dir + "/tone.ogg", 2.0));
+    const std::string tone = ReadAll(dir + "/tone.ogg");
+    fs::remove(dir + "/tone.ogg");
+    const std::string png = ReadAll(dir + "/pic/city.png");
+    ASSERT_GT(png.size(), 100u);
+    // Each file gets one of the broken forms in turn.
+    const std::string pngForms[] = {png.substr(0, png.size() / 2), std::string("\x89PNG\r\n\x1a\n", 8) + "not really",
+                                    "", "a text file in place of a picture\r\n"};
+    const std::string oggForms[] = {"", tone.substr(0, tone.size() / 2), "a text file in place of a sound\r\n",
+                                    tone.substr(0, 60)};
+    std::set<std::string> halfOggs;
+    int np = 0, no = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file()) continue;
+        const std::string rel = fs::relative(e.path(), dir).string();
+        if (e.path().extension() == ".png") {
+            testsupport::WriteFile(e.path().string(), pngForms[np++ % 4]);
+        } else if (e.path().extension() == ".ogg") {
+            if (no % 4 == 1) halfOggs.insert(rel);
+            testsupport::WriteFile(e.path().string(), oggForms[no++ % 4]);
+        }
+    }
+    ASSERT_GT(np, 20);
+    ASSERT_GT(no, 8);
+
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    platform::ResetSharedState();
+    ResetGameState();
+    auto owned = std::make_unique<WatchingBackend>();
+    WatchingBackend* b = owned.get();
+    platform::SetBackend(std::move(owned));
+    b->SetFramePacing(false);
+    // Decide every 30 passes: leaves the title, turns the pages, swings, turns the ending's pages.
+    b->onPass = [b](platform::SdlBackend& s, int pass) {
+        s.SetKey(KEY_INPUT_Z, pass % 30 == 0);
+        if (b->titles >= 2 || pass > 8000) s.RequestClose();
+    };
+    char noCommandLine[] = "";
+    const int status = WinMain(nullptr, nullptr, noCommandLine, 1);
+    const int passes = b->Pass();
+    const auto loads = b->loads;
+    const int battles = b->battles, endings = b->endings, titles = b->titles;
+    platform::SetBackend(nullptr);
+    platform::ResetSharedState();
+    ResetGameState();
+    fs::current_path(previous);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(battles, 1);
+    EXPECT_EQ(endings, 1);
+    EXPECT_EQ(titles, 2) << "after " << passes << " passes";
+    ASSERT_FALSE(loads.empty());
+    for (const auto& [path, handle] : loads) {
+        if (halfOggs.count(path) != 0) EXPECT_GE(handle, 0) << path << ": the first half of a sound plays";
+        else EXPECT_EQ(handle, -1) << path;
+    }
+}
+
+}  // namespace
+}  // namespace sdltest
