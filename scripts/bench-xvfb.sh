@@ -1,5 +1,7 @@
 # Sourced by the bench-* scripts: builds the benchmark, starts a private Xvfb and runs
-# laneguard_sdl_bench in it from the generated data folder with SDL's software renderer.
+# laneguard_sdl_bench in it from the generated data folder with SDL's software renderer, which
+# presents through X shared memory (SDL_FRAMEBUFFER_ACCELERATION=0: not through an OpenGL texture,
+# which Xvfb would run on Mesa's software rasteriser).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
@@ -18,6 +20,7 @@ laneguard_bench() {
     rm -f "$fifo"
     local rc=0
     (cd "$dir/data" && DISPLAY=":$display" SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=${SDL_RENDER_DRIVER:-software} \
+        SDL_FRAMEBUFFER_ACCELERATION=${SDL_FRAMEBUFFER_ACCELERATION:-0} \
         SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$dir/tests/sdl/laneguard_sdl_bench" "$@") || rc=$?
     kill "$xpid" 2>/dev/null
     wait "$xpid" 2>/dev/null || true
