@@ -3,6 +3,7 @@
 // dummy sound device.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,6 +34,12 @@ std::pair<int, int> PngSize(const std::string& bytes) {
 class DemoSdl : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The child inherits these: no display and no sound card needed, and the sanitizer build
+        // leaves the leaks of the system's font and window libraries alone.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        setenv("LSAN_OPTIONS", "suppressions=" LANEGUARD_LSAN_SUPPRESSIONS ":print_suppressions=0", 1);
         dir_ = testsupport::MakeTempDir("demo-sdl");
         testsupport::MakeFakeDataDir(dir_ + "/data");
         // The real backend decodes its sounds: real Ogg Vorbis in place of the stand-ins.
