@@ -9,17 +9,6 @@
 namespace platform {
 namespace {
 
-bool ReadWhole(const std::string& path, std::vector<unsigned char>* out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    unsigned char chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out->insert(out->end(), chunk, chunk + n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    return !failed;
-}
-
 std::uint32_t Be32(const unsigned char* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
@@ -58,9 +47,20 @@ std::uint32_t OggCrc(std::uint32_t c, const unsigned char* p, std::size_t n) {
 
 }  // namespace
 
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    unsigned char chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out->insert(out->end(), chunk, chunk + n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    return !failed;
+}
+
 bool ProbePng(const std::string& path, PngInfo* info) {
     std::vector<unsigned char> d;
-    if (!ReadWhole(path, &d)) return false;
+    if (!ReadWholeFile(path, &d)) return false;
     static const unsigned char kSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (d.size() < 8 || std::memcmp(d.data(), kSig, 8) != 0) return false;
     std::size_t pos = 8;
@@ -93,7 +93,7 @@ bool ProbePng(const std::string& path, PngInfo* info) {
 
 bool ProbeOggVorbis(const std::string& path, OggInfo* info) {
     std::vector<unsigned char> d;
-    if (!ReadWhole(path, &d)) return false;
+    if (!ReadWholeFile(path, &d)) return false;
     std::size_t pos = 0;
     OggInfo result;
     bool haveHeader = false;

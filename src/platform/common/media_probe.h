@@ -3,8 +3,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
+
+// The whole file's bytes; false when it cannot be opened or read (a directory, say).
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* out);
 
 struct PngInfo {
     int width = 0;

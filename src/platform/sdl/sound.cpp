@@ -41,17 +41,6 @@ int MemSeek(void* source, ogg_int64_t offset, int whence) {
 long MemTell(void* source) { return static_cast<long>(static_cast<Memory*>(source)->pos); }
 const ov_callbacks kMemoryCallbacks = {MemRead, MemSeek, nullptr, MemTell};
 
-bool ReadFile(const char* path, std::vector<unsigned char>* out) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) return false;
-    unsigned char chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out->insert(out->end(), chunk, chunk + n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    return !failed;
-}
-
 // Whether vorbisfile accepts the stream's headers.
 bool HeadersDecode(const std::vector<unsigned char>& file) {
     Memory m{file.data(), file.size(), 0};
@@ -192,7 +181,7 @@ int SoundSystem::Load(const char* path, int buffers) {
     OggInfo info;
     if (path == nullptr || !ProbeOggVorbis(path, &info)) return -1;
     auto file = std::make_shared<std::vector<unsigned char>>();
-    if (!ReadFile(path, file.get()) || !HeadersDecode(*file)) return -1;
+    if (!ReadWholeFile(path, file.get()) || !HeadersDecode(*file)) return -1;
     Sound s;
     s.buffers = std::clamp(buffers, 1, 16);
     s.seconds = info.Seconds();
