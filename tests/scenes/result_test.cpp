@@ -16,18 +16,14 @@
 
 namespace {
 
+using testsupport::Call;
+using testsupport::CallsOnly;
 using testsupport::KitHarness;
 using testsupport::WriteFile;
 using Lines = std::vector<std::string>;
 
 std::string S(long long v) { return std::to_string(v); }
 std::string Q(const std::string& bytes) { return platform::QuoteBytes(bytes); }
-std::string Call(const std::string& line) { return line.substr(0, line.rfind(" -> ")); }
-Lines CallsOnly(const Lines& lines) {
-    Lines out;
-    for (const auto& l : lines) out.push_back(Call(l));
-    return out;
-}
 
 class ChangerSpy : public ISceneChanger {
 public:

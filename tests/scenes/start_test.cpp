@@ -18,6 +18,8 @@
 namespace {
 
 using testsupport::HoldKeys;
+using testsupport::Call;
+using testsupport::CallsOnly;
 using testsupport::KitHarness;
 using testsupport::WriteFile;
 using Lines = std::vector<std::string>;
@@ -25,13 +27,6 @@ using Lines = std::vector<std::string>;
 std::string S(long long v) { return std::to_string(v); }
 std::string Q(const std::string& bytes) { return platform::QuoteBytes(bytes); }
 
-// A trace line without its result.
-std::string Call(const std::string& line) { return line.substr(0, line.rfind(" -> ")); }
-Lines CallsOnly(const Lines& lines) {
-    Lines out;
-    for (const auto& l : lines) out.push_back(Call(l));
-    return out;
-}
 
 // UTF-8 to Shift-JIS (CP932) through the C library, to check the bytes the game keeps.
 std::string ToCp932(const std::string& utf8) {

@@ -67,6 +67,14 @@ void KitHarness::ClearLines() {
     for (int i = 0; i < pass; ++i) recorder_.BeginPass();
 }
 
+std::string Call(const std::string& line) { return line.substr(0, line.rfind(" -> ")); }
+
+std::vector<std::string> CallsOnly(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const auto& l : lines) out.push_back(Call(l));
+    return out;
+}
+
 std::function<void(platform::HeadlessBackend&, int)> HoldKeys(std::vector<KeyHold> holds) {
     return [holds](platform::HeadlessBackend& b, int pass) {
         b.ReleaseAllKeys();

@@ -43,6 +43,11 @@ private:
     platform::Recorder recorder_;
 };
 
+// A trace line without its result: "Op(args)".
+std::string Call(const std::string& line);
+// Every line without its result.
+std::vector<std::string> CallsOnly(const std::vector<std::string>& lines);
+
 // A scripted key: held in every pass from `from` through `to` (inclusive).
 struct KeyHold {
     int code;
