@@ -533,7 +533,8 @@ void WriteOggVorbis(const Audio& audio, const std::string& path) {
     if (!file) throw std::runtime_error("cannot write " + path);
     vorbis_info vi;
     vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, 2, audio.rate, 0.4f) != 0) {
+    const bool mono = audio.right.empty();
+    if (vorbis_encode_init_vbr(&vi, mono ? 1 : 2, audio.rate, 0.4f) != 0) {
         vorbis_info_clear(&vi);
         throw std::runtime_error("the Vorbis encoder refuses the settings");
     }
@@ -569,7 +570,7 @@ void WriteOggVorbis(const Audio& audio, const std::string& path) {
         } else {
             float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
             std::copy_n(audio.left.begin() + static_cast<std::ptrdiff_t>(done), n, buffer[0]);
-            std::copy_n(audio.right.begin() + static_cast<std::ptrdiff_t>(done), n, buffer[1]);
+            if (!mono) std::copy_n(audio.right.begin() + static_cast<std::ptrdiff_t>(done), n, buffer[1]);
             vorbis_analysis_wrote(&vd, static_cast<int>(n));
             done += n;
         }

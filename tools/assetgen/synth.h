@@ -29,7 +29,7 @@ namespace assetgen {
 
 struct Audio {
     int rate = 44100;
-    std::vector<float> left, right;
+    std::vector<float> left, right;  // right empty: a mono stream
     bool loop = false;
 };
 
