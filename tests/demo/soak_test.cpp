@@ -68,7 +68,7 @@ TEST(Soak, TwentyGamesOfRandomInputKeepHandlesBounded) {
     };
     hooks.onPass = [&](platform::HeadlessBackend& b, int pass) {
         // What the previous pass left loaded.
-        const Counts now{b.LiveImages(), b.LiveSounds()};
+        const Counts now{platform::ActiveKit().LiveImages(), platform::ActiveKit().LiveSounds()};
         most.images = std::max(most.images, now.images);
         most.sounds = std::max(most.sounds, now.sounds);
         if (!titleStarts.empty() && titleStarts.back() == pass - 1) atTitleStart.push_back(now);

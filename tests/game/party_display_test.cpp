@@ -58,7 +58,7 @@ TEST(PartyDisplay, LanesDrawEachMemberCompletelyInTurn) {
         "DrawGraph(100, 440, 223, 1) -> -1",
     };
     EXPECT_EQ(h.Calls(), expected);
-    EXPECT_EQ(h.backend().BlendMode(), DX_BLENDMODE_NOBLEND);
+    EXPECT_EQ(h.kit().BlendMode(), DX_BLENDMODE_NOBLEND);
 }
 
 TEST(PartyDisplay, LanesStepTimersAndCountFrames) {
@@ -130,7 +130,7 @@ TEST(PartyDisplay, LineupFocusBringsOneKindForward) {
         "SetDrawBright(255, 255, 255) -> 0",
     };
     EXPECT_EQ(h.Calls(), expected);
-    EXPECT_EQ(h.backend().Bright(), (std::array<int, 3>{255, 255, 255}));
+    EXPECT_EQ(h.kit().Bright(), (std::array<int, 3>{255, 255, 255}));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(std::memcmp(&before[static_cast<std::size_t>(i)], &Party[i], sizeof(PartyMember)), 0);
 }
 

@@ -106,7 +106,7 @@ TEST_F(BattleTest, ConstructionAndInitialize) {
         "PlaySoundMem(" + std::to_string(BgmList[0]) + ", 1, 1)",
     };
     EXPECT_EQ(WithoutResults(h.Calls()), expected);
-    EXPECT_TRUE(h.backend().SoundPlaying(BgmList[0]));
+    EXPECT_TRUE(h.kit().SoundPlaying(BgmList[0]));
     EXPECT_EQ(g.hero.x, 160.0);
     EXPECT_EQ(g.hero.moveTimer, -1);
     EXPECT_TRUE(g.hero.movingDown);
@@ -315,7 +315,7 @@ TEST_F(BattleTest, FinalizeReleasesSoundsAndDecidesTheEnding) {
         Party[i].persona = personas[i];
         Party[i].hits = hits[i];
     }
-    const std::size_t images = h.backend().LiveImages();
+    const std::size_t images = h.kit().LiveImages();
     h.ClearLines();
     game->Finalize();
     EXPECT_EQ(WithoutResults(h.Calls()),
@@ -324,8 +324,8 @@ TEST_F(BattleTest, FinalizeReleasesSoundsAndDecidesTheEnding) {
     EXPECT_TRUE(BgmList.empty());
     EXPECT_TRUE(SeList.empty());
     EXPECT_EQ(EndingKind, 1);
-    EXPECT_EQ(h.backend().LiveSounds(), 0u);
-    EXPECT_EQ(h.backend().LiveImages(), images - 1);
+    EXPECT_EQ(h.kit().LiveSounds(), 0u);
+    EXPECT_EQ(h.kit().LiveImages(), images - 1);
 }
 
 // The frame loop's steps around a scene manager whose scene is the battle from the first pass.

@@ -52,6 +52,7 @@ TEST(KeyMap, EveryNamedKeyIsReachableAndNoTwoKeysCollide) {
     for (int i = 0; i < kKeyNameCount; ++i) EXPECT_EQ(byCode.count(kKeyNames[i].code), 1u) << kKeyNames[i].name;
 }
 
+// Events reach the kit at the next ProcessMessage, as the window's own do.
 class InputTest : public WindowTest {
 protected:
     void Key(SDL_EventType type, SDL_Scancode sc, Uint16 mod = 0) {
@@ -65,7 +66,7 @@ protected:
     }
     bool Held(int code) {
         char keys[256] = {};
-        backend_->GetHitKeyStateAll(keys);
+        GetHitKeyStateAll(keys);
         return keys[code] != 0;
     }
 };
@@ -73,57 +74,61 @@ protected:
 TEST_F(InputTest, KeysAreReleasedWhenTheWindowLosesFocus) {
     Key(SDL_KEYDOWN, SDL_SCANCODE_Z);
     Key(SDL_KEYDOWN, SDL_SCANCODE_UP);
-    backend_->ProcessMessage();
+    ProcessMessage();
     EXPECT_TRUE(Held(KEY_INPUT_Z));
     EXPECT_TRUE(Held(KEY_INPUT_UP));
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
     backend_->HandleEvent(e);
+    ProcessMessage();
     EXPECT_FALSE(Held(KEY_INPUT_Z));
     EXPECT_FALSE(Held(KEY_INPUT_UP));
 }
 
 TEST_F(InputTest, ATapBetweenTwoPassesIsSeenForOnePass) {
-    backend_->ProcessMessage();
+    ProcessMessage();
     Key(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
     Key(SDL_KEYUP, SDL_SCANCODE_SPACE);
+    ProcessMessage();
     EXPECT_TRUE(Held(KEY_INPUT_SPACE));
-    backend_->ProcessMessage();
+    ProcessMessage();
     EXPECT_FALSE(Held(KEY_INPUT_SPACE));
 }
 
 TEST_F(InputTest, AltEnterTogglesFullscreenAndItsEnterIsNotAKey) {
     ASSERT_FALSE(backend_->Fullscreen());
     Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT);
+    ProcessMessage();
     EXPECT_FALSE(Held(KEY_INPUT_RETURN));
     EXPECT_TRUE(backend_->Fullscreen());
     Key(SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_LALT);
     Key(SDL_KEYDOWN, SDL_SCANCODE_F11);
     EXPECT_FALSE(backend_->Fullscreen());
     Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
+    ProcessMessage();
     EXPECT_TRUE(Held(KEY_INPUT_RETURN)) << "a plain Enter is a key";
 }
 
 TEST_F(InputTest, ScriptedKeysReplaceTheKeyboard) {
-    backend_->SetKey(KEY_INPUT_DOWN, true);
+    platform::ActiveKit().ScriptKey(KEY_INPUT_DOWN, true);
     Key(SDL_KEYDOWN, SDL_SCANCODE_Z);
-    backend_->ProcessMessage();
+    ProcessMessage();
     EXPECT_TRUE(Held(KEY_INPUT_DOWN));
     EXPECT_FALSE(Held(KEY_INPUT_Z));
-    backend_->ReleaseAllKeys();
+    platform::ActiveKit().ScriptReleaseAllKeys();
     EXPECT_FALSE(Held(KEY_INPUT_DOWN));
 }
 
 TEST_F(InputTest, ClosingTheWindowEndsTheLoop) {
-    EXPECT_EQ(backend_->ProcessMessage(), 0);
+    EXPECT_EQ(ProcessMessage(), 0);
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.windowID = SDL_GetWindowID(backend_->Window());
     e.window.event = SDL_WINDOWEVENT_CLOSE;
     SDL_PushEvent(&e);
-    EXPECT_EQ(backend_->ProcessMessage(), -1);
-    EXPECT_EQ(backend_->ProcessMessage(), -1);
+    EXPECT_EQ(ProcessMessage(), -1);
+    EXPECT_EQ(ProcessMessage(), -1);
 }
 
 TEST_F(InputTest, MouseButtonsAndWheelNotches) {
@@ -136,10 +141,11 @@ TEST_F(InputTest, MouseButtonsAndWheelNotches) {
     e.wheel.y = 2;
     backend_->HandleEvent(e);
     backend_->HandleEvent(e);
-    EXPECT_EQ(backend_->GetMouseInput(), MOUSE_INPUT_RIGHT);
-    EXPECT_EQ(backend_->GetMouseWheelRotVol(FALSE), 4);
-    EXPECT_EQ(backend_->GetMouseWheelRotVol(TRUE), 4);
-    EXPECT_EQ(backend_->GetMouseWheelRotVol(TRUE), 0);
+    ProcessMessage();
+    EXPECT_EQ(GetMouseInput(), MOUSE_INPUT_RIGHT);
+    EXPECT_EQ(GetMouseWheelRotVol(FALSE), 4);
+    EXPECT_EQ(GetMouseWheelRotVol(TRUE), 4);
+    EXPECT_EQ(GetMouseWheelRotVol(TRUE), 0);
 }
 
 TEST(NoDisplay, InitFailsWithOneLineAndTheLoopEnds) {
@@ -147,17 +153,20 @@ TEST(NoDisplay, InitFailsWithOneLineAndTheLoopEnds) {
     const std::string saved = old != nullptr ? old : "";
     setenv("DISPLAY", ":9999", 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    platform::SdlBackend b;
+    auto owned = std::make_unique<platform::SdlBackend>();
+    platform::SdlBackend& b = *owned;
+    platform::SetBackend(std::move(owned));
     testing::internal::CaptureStderr();
-    EXPECT_EQ(b.Init(), -1);
+    EXPECT_EQ(DxLib_Init(), -1);
     const std::string err = testing::internal::GetCapturedStderr();
     if (old != nullptr) setenv("DISPLAY", saved.c_str(), 1);
     EXPECT_TRUE(b.InitFailed());
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find("laneguard:"), std::string::npos) << err;
-    EXPECT_EQ(b.ProcessMessage(), -1);
-    EXPECT_EQ(b.LoadGraph("anything.png"), -1);
-    EXPECT_EQ(b.End(), 0);
+    EXPECT_EQ(ProcessMessage(), -1);
+    EXPECT_EQ(LoadGraph("anything.png"), -1);
+    EXPECT_EQ(DxLib_End(), 0);
+    platform::SetBackend(nullptr);
 }
 
 }  // namespace

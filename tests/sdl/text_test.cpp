@@ -84,7 +84,7 @@ TEST_F(TextTest, GlyphsMissingFromTheFirstFaceComeFromTheNext) {
             else utf8 += {static_cast<char>(0xE0 | (*p >> 12)), static_cast<char>(0x80 | ((*p >> 6) & 0x3F)), static_cast<char>(0x80 | (*p & 0x3F))};
         }
         utf8 += "AA";
-        backend_->ClearDrawScreen(nullptr);
+        ClearDrawScreen(nullptr);
         ASSERT_EQ(text.DrawUtf8(backend_->Renderer(), 50, 50, 1.0f, SDL_Color{255, 255, 255, 255}, SDL_BLENDMODE_BLEND, utf8), 0);
         Grab();
         int right = 0;
@@ -99,21 +99,21 @@ TEST_F(TextTest, GlyphsMissingFromTheFirstFaceComeFromTheNext) {
 }
 
 TEST_F(TextTest, TheLineCacheStaysBounded) {
-    backend_->SetFontSize(20);
+    SetFontSize(20);
     for (int i = 0; i < 600; ++i) {
         const std::string line = "line " + std::to_string(i) + " \x83\x58\x83\x5e\x81\x5b\x83\x67";
-        ASSERT_EQ(backend_->DrawText(0, (i % 20) * 24, 0xFFFFFF, line.c_str()), 0);
+        ASSERT_EQ(platform::ActiveKit().DrawText(0, (i % 20) * 24, 0xFFFFFF, line.c_str()), 0);
     }
     EXPECT_LE(backend_->Text().CachedLines(), platform::sdl::TextRenderer::kMaxCachedLines);
     EXPECT_LE(backend_->Text().CachedPixels(), platform::sdl::TextRenderer::kMaxCachedPixels);
     // A line drawn every frame stays cached: no new entry for the same line.
-    backend_->DrawText(0, 0, 0xFFFFFF, "same line");
+    platform::ActiveKit().DrawText(0, 0, 0xFFFFFF, "same line");
     const std::size_t n = backend_->Text().CachedLines();
-    backend_->DrawText(0, 0, 0x000000, "same line");
+    platform::ActiveKit().DrawText(0, 0, 0x000000, "same line");
     EXPECT_EQ(backend_->Text().CachedLines(), n);
     // Bytes that do not convert do not stop the line: the text after them is drawn.
-    backend_->ClearDrawScreen(nullptr);
-    ASSERT_EQ(backend_->DrawText(10, 10, 0xFFFFFF, "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff MMMM"), 0);
+    ClearDrawScreen(nullptr);
+    ASSERT_EQ(platform::ActiveKit().DrawText(10, 10, 0xFFFFFF, "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff MMMM"), 0);
     Grab();
     int lit = 0;
     for (int y = 8; y < 40; ++y)

@@ -8,6 +8,7 @@
 
 #include "platform/backend.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/kit.h"
 #include "platform/recorder.h"
 #include "support/fake_data.h"
 
@@ -21,6 +22,7 @@ public:
     KitHarness& operator=(const KitHarness&) = delete;
 
     platform::HeadlessBackend& backend() { return *backend_; }
+    platform::Kit& kit() { return platform::ActiveKit(); }
     platform::Recorder& recorder() { return recorder_; }
     const std::vector<std::string>& lines() const { return recorder_.Lines(); }
     const std::string& dataDir() const { return dataDir_; }

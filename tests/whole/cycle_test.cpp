@@ -83,8 +83,8 @@ TEST(WholeCycle, TwiceRoundAndTheSecondGameReshuffles) {
             platform::SetRandomConstant(0);
         }
         if (pass == kTitle3 + 1) {
-            liveSounds = b.LiveSounds();
-            liveImages = b.LiveImages();
+            liveSounds = platform::ActiveKit().LiveSounds();
+            liveImages = platform::ActiveKit().LiveImages();
         }
     });
 

@@ -58,9 +58,7 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* out) {
     return !failed;
 }
 
-bool ProbePng(const std::string& path, PngInfo* info) {
-    std::vector<unsigned char> d;
-    if (!ReadWholeFile(path, &d)) return false;
+bool ProbePng(const std::vector<unsigned char>& d, PngInfo* info) {
     static const unsigned char kSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (d.size() < 8 || std::memcmp(d.data(), kSig, 8) != 0) return false;
     std::size_t pos = 8;
@@ -91,9 +89,7 @@ bool ProbePng(const std::string& path, PngInfo* info) {
     return false;
 }
 
-bool ProbeOggVorbis(const std::string& path, OggInfo* info) {
-    std::vector<unsigned char> d;
-    if (!ReadWholeFile(path, &d)) return false;
+bool ProbeOggVorbis(const std::vector<unsigned char>& d, OggInfo* info) {
     std::size_t pos = 0;
     OggInfo result;
     bool haveHeader = false;

@@ -1,5 +1,6 @@
-// Cheap structural checks of the two media formats the game loads, without decoding them: a PNG's
-// chunks and their checksums, an Ogg Vorbis stream's pages and its length.
+// Cheap structural checks of the two media formats the game loads, made on the file's bytes
+// before they are decoded: a PNG's chunks and their checksums, an Ogg Vorbis stream's pages and
+// its length.
 #pragma once
 
 #include <string>
@@ -15,7 +16,7 @@ struct PngInfo {
     int height = 0;
 };
 // True when the file is a complete PNG (signature, IHDR first, every chunk's CRC right, IEND).
-bool ProbePng(const std::string& path, PngInfo* info);
+bool ProbePng(const std::vector<unsigned char>& bytes, PngInfo* info);
 
 struct OggInfo {
     int sampleRate = 0;
@@ -25,6 +26,6 @@ struct OggInfo {
 };
 // True when the file starts an Ogg Vorbis stream; a stream cut short keeps the length of its
 // complete pages.
-bool ProbeOggVorbis(const std::string& path, OggInfo* info);
+bool ProbeOggVorbis(const std::vector<unsigned char>& bytes, OggInfo* info);
 
 }  // namespace platform

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/common/media_probe.h"
 
 namespace platform::sdl {
 namespace {
@@ -55,9 +54,9 @@ std::uint64_t Now() { return SDL_GetPerformanceCounter(); }
 
 }  // namespace
 
-SoundSystem::~SoundSystem() { Close(); }
+Mixer::~Mixer() { Close(); }
 
-bool SoundSystem::Open() {
+bool Mixer::Open() {
     if (open_) return true;
     // About 46 ms of output buffer at 44.1 kHz: no crackle, and an effect sounds soon enough.
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 2048) != 0) return false;
@@ -81,7 +80,7 @@ bool SoundSystem::Open() {
     return true;
 }
 
-void SoundSystem::Close() {
+void Mixer::Close() {
     if (worker_.joinable()) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -92,7 +91,7 @@ void SoundSystem::Close() {
         wake_.notify_all();
         worker_.join();
     }
-    DeleteAll();
+    FreeAll();
     if (open_) {
         Mix_HaltChannel(-1);
         Mix_CloseAudio();
@@ -100,7 +99,7 @@ void SoundSystem::Close() {
     }
 }
 
-void SoundSystem::Decode(const Job& job) const {
+void Mixer::Decode(const Job& job) const {
     Pcm& pcm = *job.pcm;
     const std::vector<unsigned char>& file = *job.file;
     Memory m{file.data(), file.size(), 0};
@@ -152,7 +151,7 @@ void SoundSystem::Decode(const Job& job) const {
     pcm.done.store(true, std::memory_order_release);
 }
 
-void SoundSystem::Worker() {
+void Mixer::Worker() {
     for (;;) {
         Job job;
         {
@@ -172,23 +171,19 @@ void SoundSystem::Worker() {
     }
 }
 
-void SoundSystem::WaitForDecodes() {
+void Mixer::WaitForDecodes() {
     std::unique_lock<std::mutex> lock(mutex_);
     idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
 }
 
-int SoundSystem::Load(const char* path, int buffers) {
-    OggInfo info;
-    if (path == nullptr || !ProbeOggVorbis(path, &info)) return -1;
-    auto file = std::make_shared<std::vector<unsigned char>>();
-    if (!ReadWholeFile(path, file.get()) || !HeadersDecode(*file)) return -1;
+int Mixer::MakeSound(std::shared_ptr<const std::vector<unsigned char>> ogg, double seconds) {
+    if (!ogg || !HeadersDecode(*ogg)) return -1;
     Sound s;
-    s.buffers = std::clamp(buffers, 1, 16);
-    s.seconds = info.Seconds();
+    s.seconds = seconds;
     if (open_) {
         s.pcm = std::make_shared<Pcm>();
-        Job job{file, s.pcm};
-        if (s.seconds <= kDecodeAtLoadSeconds) {
+        Job job{std::move(ogg), s.pcm};
+        if (seconds <= kDecodeAtLoadSeconds) {
             Decode(job);
         } else {
             {
@@ -198,10 +193,12 @@ int SoundSystem::Load(const char* path, int buffers) {
             wake_.notify_one();
         }
     }
-    return sounds_.Add(std::move(s));
+    const int id = nextId_++;
+    sounds_.emplace(id, std::move(s));
+    return id;
 }
 
-bool SoundSystem::Ready(Sound& s) {
+bool Mixer::Ready(Sound& s) {
     if (!open_ || s.chunk != nullptr) return true;
     if (!s.pcm || !s.pcm->done.load(std::memory_order_acquire)) return false;
     if (!s.pcm->bytes.empty()) {
@@ -211,20 +208,7 @@ bool SoundSystem::Ready(Sound& s) {
     return true;
 }
 
-bool SoundSystem::Playing(Sound& s, const Playback& p) const {
-    if (p.channel >= 0) return Mix_Playing(p.channel) != 0 && Mix_GetChunk(p.channel) == s.chunk;
-    if (p.loop) return true;
-    const double elapsed = static_cast<double>(Now() - p.start) / static_cast<double>(SDL_GetPerformanceFrequency());
-    return elapsed < s.seconds;
-}
-
-void SoundSystem::Prune(Sound& s) {
-    s.playbacks.erase(std::remove_if(s.playbacks.begin(), s.playbacks.end(),
-                                     [&](const Playback& p) { return !Playing(s, p); }),
-                      s.playbacks.end());
-}
-
-int SoundSystem::FreeChannel() {
+int Mixer::FreeChannel() {
     for (int ch = 0; ch < mixerChannels_; ++ch)
         if (Mix_Playing(ch) == 0) return ch;
     if (mixerChannels_ >= kMostChannels) return -1;
@@ -233,112 +217,107 @@ int SoundSystem::FreeChannel() {
     return mixerChannels_ > first ? first : -1;
 }
 
-void SoundSystem::StartPlayback(Sound& s, bool loop) {
-    Prune(s);
-    if (open_ && s.chunk == nullptr) return;  // nothing decoded: a silent, empty sound
-    // Every buffer busy: the oldest playback gives its buffer to the new one.
-    while (static_cast<int>(s.playbacks.size()) >= s.buffers) {
-        const Playback& oldest = s.playbacks.front();
-        if (oldest.channel >= 0 && Playing(s, oldest)) Mix_HaltChannel(oldest.channel);
-        s.playbacks.erase(s.playbacks.begin());
+bool Mixer::Begin(int id, Voice& v) {
+    auto it = sounds_.find(v.sound);
+    if (it == sounds_.end()) return false;
+    Sound& s = it->second;
+    v.waiting = false;
+    if (!open_) {
+        v.start = Now();
+        return v.loop || s.seconds > 0;
     }
-    Playback p;
-    p.loop = loop;
-    if (open_) {
-        const int ch = FreeChannel();
-        if (ch < 0 || Mix_PlayChannel(ch, s.chunk, loop ? -1 : 0) < 0) return;
-        p.channel = ch;
-    } else {
-        p.start = Now();
-        if (!loop && s.seconds <= 0) return;
+    if (s.chunk == nullptr) return false;  // nothing decoded: a silent, empty sound
+    const int ch = FreeChannel();
+    if (ch < 0 || Mix_PlayChannel(ch, s.chunk, v.loop ? -1 : 0) < 0) return false;
+    if (static_cast<int>(channelVoice_.size()) <= ch) channelVoice_.resize(static_cast<std::size_t>(ch) + 1, 0);
+    channelVoice_[static_cast<std::size_t>(ch)] = id;
+    v.channel = ch;
+    return true;
+}
+
+int Mixer::StartVoice(int sound, bool loop) {
+    auto it = sounds_.find(sound);
+    if (it == sounds_.end()) return -1;
+    const int id = nextId_++;
+    Voice v;
+    v.sound = sound;
+    v.loop = loop;
+    if (!Ready(it->second)) {
+        v.waiting = true;
+    } else if (!Begin(id, v)) {
+        return -1;
     }
-    s.playbacks.push_back(p);
+    voices_.emplace(id, v);
+    return id;
 }
 
-int SoundSystem::Play(int handle, bool loop, bool fromTop) {
-    Sound* s = sounds_.Find(handle);
-    if (s == nullptr) return -1;
-    Prune(*s);
-    const bool playing = s->waiting || !s->playbacks.empty();
-    if (!fromTop && playing) return 0;  // already sounding: go on where it is
-    if (!Ready(*s)) {
-        s->waiting = true;
-        s->waitingLoop = loop;
-        return 0;
+bool Mixer::Active(int id, Voice& v) {
+    if (v.waiting) {
+        auto it = sounds_.find(v.sound);
+        if (it == sounds_.end()) return false;
+        if (!Ready(it->second)) return true;
+        return Begin(id, v);
     }
-    StartPlayback(*s, loop);
-    return 0;
+    if (v.channel >= 0)
+        return Mix_Playing(v.channel) != 0 && channelVoice_[static_cast<std::size_t>(v.channel)] == id;
+    if (v.loop) return true;
+    auto it = sounds_.find(v.sound);
+    if (it == sounds_.end()) return false;
+    const double elapsed = static_cast<double>(Now() - v.start) / static_cast<double>(SDL_GetPerformanceFrequency());
+    return elapsed < it->second.seconds;
 }
 
-void SoundSystem::HaltAll(Sound& s) {
-    s.waiting = false;
-    for (const Playback& p : s.playbacks)
-        if (p.channel >= 0 && Playing(s, p)) Mix_HaltChannel(p.channel);
-    s.playbacks.clear();
+bool Mixer::VoiceActive(int voice) {
+    auto it = voices_.find(voice);
+    if (it == voices_.end()) return false;
+    if (Active(voice, it->second)) return true;
+    voices_.erase(it);
+    return false;
 }
 
-int SoundSystem::Stop(int handle) {
-    Sound* s = sounds_.Find(handle);
-    if (s == nullptr) return -1;
-    HaltAll(*s);
-    return 0;
+void Mixer::StopVoice(int voice) {
+    auto it = voices_.find(voice);
+    if (it == voices_.end()) return;
+    const Voice& v = it->second;
+    if (v.channel >= 0 && Mix_Playing(v.channel) != 0 && channelVoice_[static_cast<std::size_t>(v.channel)] == voice)
+        Mix_HaltChannel(v.channel);
+    voices_.erase(it);
 }
 
-int SoundSystem::Check(int handle) {
-    Sound* s = sounds_.Find(handle);
-    if (s == nullptr) return -1;
-    if (s->waiting && Ready(*s)) {
-        s->waiting = false;
-        StartPlayback(*s, s->waitingLoop);
+void Mixer::Poll() {
+    for (auto it = voices_.begin(); it != voices_.end();) {
+        if (Active(it->first, it->second)) ++it;
+        else it = voices_.erase(it);
     }
-    Prune(*s);
-    return s->waiting || !s->playbacks.empty() ? 1 : 0;
 }
 
-void SoundSystem::Poll() {
-    sounds_.ForEach([this](int, Sound& s) {
-        if (s.waiting && Ready(s)) {
-            s.waiting = false;
-            StartPlayback(s, s.waitingLoop);
-        }
-    });
-}
-
-void SoundSystem::Release(Sound& s) {
-    HaltAll(s);
+void Mixer::FreeSound(int sound) {
+    auto it = sounds_.find(sound);
+    if (it == sounds_.end()) return;
+    std::erase_if(voices_, [&](const auto& entry) { return entry.second.sound == sound; });
+    Sound& s = it->second;
     if (s.pcm) s.pcm->cancelled = true;
-    if (s.chunk != nullptr) {
-        Mix_FreeChunk(s.chunk);  // stops any channel still on it; the bytes stay ours
-        s.chunk = nullptr;
-    }
+    if (s.chunk != nullptr) Mix_FreeChunk(s.chunk);  // stops any channel still on it; the bytes stay ours
+    sounds_.erase(it);
 }
 
-int SoundSystem::Delete(int handle) {
-    Sound* s = sounds_.Find(handle);
-    if (s == nullptr) return -1;
-    Release(*s);
-    sounds_.Remove(handle);
-    return 0;
-}
-
-void SoundSystem::DeleteAll() {
+void Mixer::FreeAll() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (Job& j : jobs_) j.pcm->cancelled = true;
         jobs_.clear();
     }
-    sounds_.ForEach([this](int, Sound& s) { Release(s); });
-    sounds_.Clear();
+    while (!sounds_.empty()) FreeSound(sounds_.begin()->first);
 }
 
-int SoundSystem::SetVolume(int handle, int volume) {
-    Sound* s = sounds_.Find(handle);
-    if (s == nullptr) return -1;
-    s->volume = std::clamp(volume, 0, 255);
-    if (s->chunk != nullptr) Mix_VolumeChunk(s->chunk, (s->volume * MIX_MAX_VOLUME + 127) / 255);
-    return 0;
+void Mixer::SetVolume(int volume, int sound) {
+    auto it = sounds_.find(sound);
+    if (it == sounds_.end()) return;
+    Sound& s = it->second;
+    s.volume = std::clamp(volume, 0, 255);
+    if (s.chunk != nullptr) Mix_VolumeChunk(s.chunk, (s.volume * MIX_MAX_VOLUME + 127) / 255);
 }
 
-int SoundSystem::PlayingChannels() const { return open_ ? Mix_Playing(-1) : 0; }
+int Mixer::PlayingChannels() const { return open_ ? Mix_Playing(-1) : 0; }
 
 }  // namespace platform::sdl

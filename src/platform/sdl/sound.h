@@ -1,11 +1,11 @@
-// Sounds for the SDL backend: Ogg Vorbis files decoded to the mixer's format and played on
-// SDL2_mixer channels, up to the handle's number of simultaneous playbacks.
+// The SDL backend's audio: Ogg Vorbis files decoded to the mixer's format, and voices playing
+// them on SDL2_mixer channels. What a playback means (buffers per handle, play types, how long a
+// sound counts as playing) is the kit's; this only starts, stops and watches voices.
 //
-// A short sound is decoded while it loads; a long one (music) is decoded by a worker thread so
-// that a scene's loads fit in one pass. A play asked for before the decode is done starts as soon
-// as it is done, and the sound counts as playing from the call on, so play, stop and check keep
-// their meaning. Without an audio device every sound is kept silently on the clock: its playbacks
-// still start, end after the sound's length, loop and stop.
+// A short sound is decoded while it is made; a long one (music) is decoded by a worker thread so
+// that a scene's loads fit in one pass. A voice started before the decode is done starts as soon
+// as it is done, and is active from the start on. Without an audio device every voice is kept
+// silently on the clock: it ends after the sound's length, loops and stops.
 #pragma once
 
 #include <SDL.h>
@@ -15,46 +15,46 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/common/handle_table.h"
-
 namespace platform::sdl {
 
-class SoundSystem {
+class Mixer {
 public:
-    // Sounds at most this long (in seconds) are decoded at load time.
+    // Sounds at most this long (in seconds) are decoded when they are made.
     static constexpr double kDecodeAtLoadSeconds = 3.0;
 
-    SoundSystem() = default;
-    ~SoundSystem();
-    SoundSystem(const SoundSystem&) = delete;
-    SoundSystem& operator=(const SoundSystem&) = delete;
+    Mixer() = default;
+    ~Mixer();
+    Mixer(const Mixer&) = delete;
+    Mixer& operator=(const Mixer&) = delete;
 
     // Opens the audio device (SDL's audio subsystem must be up); false leaves the silent mode.
     bool Open();
     void Close();
     bool HasDevice() const { return open_; }
 
-    int Load(const char* path, int buffers);
-    int Play(int handle, bool loop, bool fromTop);
-    int Stop(int handle);
-    int Check(int handle);
-    int Delete(int handle);
-    void DeleteAll();
-    int SetVolume(int handle, int volume);
-    int Exists(int handle) const { return sounds_.Find(handle) != nullptr ? 0 : -1; }
+    // A sound from a whole Ogg Vorbis file, `seconds` long; -1 when its headers do not decode.
+    int MakeSound(std::shared_ptr<const std::vector<unsigned char>> ogg, double seconds);
+    void FreeSound(int sound);
+    void FreeAll();
+    void SetVolume(int volume, int sound);  // 0..255, in the kit's order (ChangeVolumeSoundMem)
+    int StartVoice(int sound, bool loop);
+    void StopVoice(int voice);
+    bool VoiceActive(int voice);
 
-    // Starts the plays that waited for their decode. Cheap; called once a pass and by Check.
+    // Starts the voices that waited for their decode and forgets those that ended. Cheap;
+    // called once a pass.
     void Poll();
     // Blocks until every decode queued so far is done (tests, benchmarks).
     void WaitForDecodes();
 
-    std::size_t LiveSounds() const { return sounds_.Size(); }
+    std::size_t LiveSounds() const { return sounds_.size(); }
+    std::size_t LiveVoices() const { return voices_.size(); }
     // Mixer channels playing now (0 without a device).
     int PlayingChannels() const;
 
@@ -66,33 +66,29 @@ private:
         std::atomic<bool> cancelled{false};
     };
     struct Job {
-        std::shared_ptr<std::vector<unsigned char>> file;
+        std::shared_ptr<const std::vector<unsigned char>> file;
         std::shared_ptr<Pcm> pcm;
-    };
-    struct Playback {
-        int channel = -1;           // mixer channel, or -1 on the silent clock
-        std::uint64_t start = 0;    // silent clock: start tick
-        bool loop = false;
     };
     struct Sound {
         std::shared_ptr<Pcm> pcm;
         Mix_Chunk* chunk = nullptr;
-        int buffers = 1;
         int volume = 255;
         double seconds = 0.0;
-        std::vector<Playback> playbacks;  // oldest first
-        bool waiting = false;             // a play waits for the decode
-        bool waitingLoop = false;
+    };
+    struct Voice {
+        int sound = -1;
+        bool loop = false;
+        bool waiting = false;     // for its sound's decode
+        int channel = -1;         // mixer channel, or -1
+        std::uint64_t start = 0;  // silent mode: start tick
     };
 
     void Decode(const Job& job) const;
     void Worker();
     bool Ready(Sound& s);
-    bool Playing(Sound& s, const Playback& p) const;
-    void Prune(Sound& s);
-    void StartPlayback(Sound& s, bool loop);
-    void HaltAll(Sound& s);
-    void Release(Sound& s);
+    // Puts a voice on a channel once its sound is decoded; false when it cannot sound.
+    bool Begin(int id, Voice& v);
+    bool Active(int id, Voice& v);
     int FreeChannel();
 
     bool open_ = false;
@@ -100,7 +96,10 @@ private:
     Uint16 format_ = AUDIO_S16SYS;
     int channels_ = 2;
     int mixerChannels_ = 0;
-    HandleTable<Sound> sounds_;
+    std::map<int, Sound> sounds_;
+    std::map<int, Voice> voices_;
+    std::vector<int> channelVoice_;  // the voice each channel was last given
+    int nextId_ = 1;
 
     std::mutex mutex_;
     std::condition_variable wake_;

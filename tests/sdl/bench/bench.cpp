@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@
 
 #include "app/winmain.h"
 #include "platform/backend.h"
+#include "platform/dxlib.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace {
@@ -78,43 +80,47 @@ public:
     int battles = 0;
     int endings = 0;
 
-    int LoadGraph(const char* path) override {
-        const std::string p = path != nullptr ? path : "";
+    // The loads, known by their bytes: the backend sees no paths.
+    int MakeImage(const std::vector<unsigned char>& png, int w, int h) override {
+        const std::string p = PathOf(png);
         if (p == "pic/Titlelogo.png") Enter(kTitle);
         if (p == "pic/chara/BGA.png") Enter(kBattle);
         if (p == "pic/window1.png") Enter(kEnding);
         loadedThisPass_ = true;
         const double t0 = ThreadCpuMs();
-        const int h = SdlBackend::LoadGraph(path);
+        const int h2 = SdlBackend::MakeImage(png, w, h);
+        NoteLoad(p, t0);
+        return h2;
+    }
+    int MakeSound(std::shared_ptr<const std::vector<unsigned char>> ogg, double seconds) override {
+        loadedThisPass_ = true;
+        const std::string p = ogg ? PathOf(*ogg) : "";
+        const double t0 = ThreadCpuMs();
+        const int h = SdlBackend::MakeSound(std::move(ogg), seconds);
         NoteLoad(p, t0);
         return h;
     }
-    int LoadSoundMem(const char* path, int n) override {
-        loadedThisPass_ = true;
-        const double t0 = ThreadCpuMs();
-        const int h = SdlBackend::LoadSoundMem(path, n);
-        NoteLoad(path != nullptr ? path : "", t0);
-        return h;
-    }
-    // Every load's time, by path (the last one of each path).
+    // Every load's decode time, by path (the last one of each path).
     std::map<std::string, double> loadMs;
-    int DrawText(int x, int y, unsigned int color, const char* text) override {
+    int DrawTextRun(int x, int y, unsigned int color, std::string_view text, const platform::FontState& font,
+                    const platform::DrawState& state) override {
         const double t0 = ThreadCpuMs();
-        const int r = SdlBackend::DrawText(x, y, color, text);
+        const int r = SdlBackend::DrawTextRun(x, y, color, text, font, state);
         const double ms = ThreadCpuMs() - t0;
         if (ms > slowestTextMs) slowestTextMs = ms;
         return r;
     }
     double slowestTextMs = 0;
-    int DrawOval(int x, int y, int rx, int ry, unsigned int color, int fill) override {
+    int DrawEllipse(int x, int y, int rx, int ry, unsigned int color, bool fill,
+                    const platform::DrawState& state) override {
         ++ovals_;
-        return SdlBackend::DrawOval(x, y, rx, ry, color, fill);
+        return SdlBackend::DrawEllipse(x, y, rx, ry, color, fill, state);
     }
-    int ScreenFlip() override {
+    int Present() override {
         const Scene drawn = scene;
         const int ovals = ovals_;
         const bool loaded = loadedThisPass_;
-        const int r = SdlBackend::ScreenFlip();
+        const int r = SdlBackend::Present();
         const double cpu = ThreadCpuMs();
         // The timing just taken is that of the pass before this flip.
         if (Pass() >= 2)
@@ -127,6 +133,23 @@ public:
     }
 
 private:
+    // The data folder's files by their bytes, read once.
+    std::string PathOf(const std::vector<unsigned char>& bytes) {
+        if (files_.empty()) {
+            namespace fs = std::filesystem;
+            std::error_code ec;
+            for (const char* dir : {"pic", "sound", "music"})
+                for (const auto& e : fs::recursive_directory_iterator(dir, ec)) {
+                    if (!e.is_regular_file()) continue;
+                    std::ifstream in(e.path(), std::ios::binary);
+                    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                    files_[data] = e.path().generic_string();
+                }
+        }
+        auto it = files_.find(std::string(bytes.begin(), bytes.end()));
+        return it == files_.end() ? std::string() : it->second;
+    }
+    std::map<std::string, std::string> files_;
     void NoteLoad(const std::string& path, double cpu0) { loadMs[path] = ThreadCpuMs() - cpu0; }
     void Enter(Scene s) {
         if (s == scene) return;
@@ -187,9 +210,9 @@ struct Costs {
 Costs ClearAndPresent(BenchBackend* b, int passes) {
     const std::size_t from = b->records.size();
     for (int i = 0; i < passes; ++i) {
-        b->ScreenFlip();
-        b->ProcessMessage();
-        b->ClearDrawScreen(nullptr);
+        ScreenFlip();
+        ProcessMessage();
+        ClearDrawScreen(nullptr);
     }
     Costs c;
     for (std::size_t i = from + 2; i < b->records.size(); ++i) {
@@ -210,7 +233,7 @@ int Scenes() {
     BenchBackend* b = Install();
     // No pacing: a pass's work is the same with or without the wait, and the run is shorter.
     b->SetFramePacing(false);
-    b->Init();
+    DxLib_Init();
     const Costs before = ClearAndPresent(b, 302);
     // One whole game: title, story, battle, ending, and back to the title.
     b->onPass = [b](platform::SdlBackend& s, int pass) {
@@ -227,7 +250,7 @@ int Scenes() {
     platform::SetBackend(nullptr);
     b = Install();
     b->SetFramePacing(false);
-    b->Init();
+    DxLib_Init();
     const Costs after = ClearAndPresent(b, 302);
     Costs clear = before;
     clear.wall.insert(clear.wall.end(), after.wall.begin(), after.wall.end());
