@@ -36,8 +36,9 @@ public:
     virtual int GetMouseInput() = 0;
     virtual int GetMouseWheelRotVol(int clear) = 0;
     virtual int GetJoypadInputState(int inputType) = 0;
-    // The pad buttons held now, as PAD_INPUT_* bits (0 without a pad). Not a kit call: the input
-    // layer reads it once a frame to feed PadFrames, and it is not recorded.
+    // The pad buttons held now, as PAD_INPUT_* bits (0 without a pad). Not a kit call and not
+    // recorded: the input layer asks it once a frame whether to read the pad through
+    // GetJoypadInputState, which must report the same bits.
     virtual int PadButtons() { return 0; }
 
     // Images

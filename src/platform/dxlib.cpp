@@ -12,6 +12,7 @@
 #include "platform/common/handle_table.h"
 #include "platform/common/random.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/input_log.h"
 #include "platform/recorder.h"
 
 namespace platform {
@@ -164,9 +165,14 @@ int SetDrawScreen(int screen) {
 
 int ScreenFlip() {
     if (platform::Recorder* r = platform::ActiveRecorder()) r->BeginPass();
+    if (platform::InputLog* log = platform::ActiveInputLog()) log->BeginPass();
     return int(Rec(B.ScreenFlip(), [&] { return TraceCall("ScreenFlip"); }));
 }
-int ProcessMessage() { return int(Rec(B.ProcessMessage(), [&] { return TraceCall("ProcessMessage"); })); }
+int ProcessMessage() {
+    const int r = B.ProcessMessage();
+    if (platform::InputLog* log = platform::ActiveInputLog(); log != nullptr && r != 0) log->Closed();
+    return int(Rec(r, [&] { return TraceCall("ProcessMessage"); }));
+}
 int ClearDrawScreen(const RECT* rect) {
     return int(Rec(B.ClearDrawScreen(rect), [&] {
         TraceCall c("ClearDrawScreen");
@@ -178,6 +184,7 @@ int ClearDrawScreen(const RECT* rect) {
 
 int GetHitKeyStateAll(char* keys) {
     const int r = B.GetHitKeyStateAll(keys);
+    if (platform::InputLog* log = platform::ActiveInputLog(); log != nullptr && r == 0) log->Keys(keys);
     return int(Rec(r, [&] {
         std::string list = "[";
         bool first = true;
@@ -204,7 +211,10 @@ int GetMouseWheelRotVol(int clear) {
     return int(Rec(B.GetMouseWheelRotVol(clear), [&] { return TraceCall("GetMouseWheelRotVol").Int(clear); }));
 }
 int GetJoypadInputState(int inputType) {
-    return int(Rec(B.GetJoypadInputState(inputType), [&] { return TraceCall("GetJoypadInputState").Int(inputType); }));
+    const int r = B.GetJoypadInputState(inputType);
+    if (platform::InputLog* log = platform::ActiveInputLog(); log != nullptr && (inputType & 0xFFF) == DX_INPUT_PAD1)
+        log->Pad(r);
+    return int(Rec(r, [&] { return TraceCall("GetJoypadInputState").Int(inputType); }));
 }
 
 int LoadGraph(const char* file, int notUse3D) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,13 @@ union SDL_Event;
 
 namespace platform {
 
+namespace sdl {
+// Whether the video driver SDL chose may run the game: any driver with a display, and SDL's
+// offscreen and dummy drivers (no display at all) only when SDL_VIDEODRIVER names them.
+// `requested` is SDL_VIDEODRIVER's value (nullptr when unset), possibly a comma-separated list.
+bool VideoDriverAllowed(const char* current, const char* requested);
+}  // namespace sdl
+
 class SdlBackend : public Backend {
 public:
     SdlBackend();
@@ -41,10 +49,24 @@ public:
     // Scripted input: once used, the keyboard state comes from the script, not from events.
     void SetKey(int code, bool held);
     void ReleaseAllKeys();
+    // Scripted pad buttons (PAD_INPUT_* bits) held from now on; scripts the input like SetKey.
+    void SetPad(int bits);
     // From now on ProcessMessage reports the window closed.
     void RequestClose() { closeRequested_ = true; }
     // false: no pacing at all (a timedemo).
     void SetFramePacing(bool on);
+    // true: while the window is not the active one (focus lost, minimised), ProcessMessage holds
+    // the game, sound included, until it is active again or closed. Off by default (tools, tests).
+    void SetPauseWhenInactive(bool on) { pauseWhenInactive_ = on; }
+    // The player's choice of full screen or window, which the game's own ChangeWindowMode before
+    // DxLib_Init does not override. Call before Init.
+    void SetStartFullscreen(bool on) { startFullscreen_ = on; }
+    bool Paused() const { return pauseWhenInactive_ && (!focused_ || minimized_); }
+    // Called about every 100 ms while paused (tests).
+    std::function<void(SdlBackend&)> whilePaused;
+    // How the loop is paced, once the first paced ScreenFlip has measured the display.
+    std::string PacingDescription() const { return judge_.Describe(); }
+    sdl::PaceMode PaceMode() const { return pacing_ ? judge_.Mode() : sdl::PaceMode::Deadline; }
     // Saves what pass `pass` drew as a 640 x 480 PNG (written when it is presented).
     void ScheduleScreenshot(int pass, const std::string& pngPath);
 
@@ -157,6 +179,9 @@ private:
     void ToggleFullscreen();
     void TakeScreenshot(const std::string& path);
     void PumpEvents();
+    void WaitWhilePaused();
+    void ProbeVsync();
+    void SetVsync(bool on);
     void ClearHeldInput();
     float PixelScale() const;
 
@@ -175,6 +200,9 @@ private:
     int pass_ = 0;
     bool pacing_ = true;
     sdl::FramePacer pacer_;
+    sdl::VsyncJudge judge_;
+    bool vsync_ = false;
+    bool debug_ = false;  // LANEGUARD_DEBUG: say on stderr how the loop is paced
     std::uint64_t lastFlipEnd_ = 0;
     PassTiming timing_;
     std::map<int, std::string> screenshots_;
@@ -186,6 +214,11 @@ private:
     std::array<char, 256> keys_{};     // held now
     std::array<char, 256> pressed_{};  // went down since the last ProcessMessage
     bool scripted_ = false;
+    int scriptedPad_ = 0;
+    bool pauseWhenInactive_ = false;
+    std::optional<bool> startFullscreen_;
+    bool focused_ = true;
+    bool minimized_ = false;
     int mouseX_ = 0, mouseY_ = 0, mouseButtons_ = 0, wheel_ = 0;
 
     HandleTable<Image> images_;

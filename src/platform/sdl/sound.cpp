@@ -88,6 +88,8 @@ void SoundSystem::Close() {
             quit_ = true;
             for (Job& j : jobs_) j.pcm->cancelled = true;
             jobs_.clear();
+            // A long piece may be half decoded: stop it too, so that closing does not wait for it.
+            if (current_) current_->cancelled = true;
         }
         wake_.notify_all();
         worker_.join();
@@ -161,11 +163,13 @@ void SoundSystem::Worker() {
             if (quit_) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
+            current_ = job.pcm;
             busy_ = true;
         }
         Decode(job);
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            current_.reset();
             busy_ = false;
         }
         idle_.notify_all();
@@ -293,6 +297,23 @@ int SoundSystem::Check(int handle) {
     }
     Prune(*s);
     return s->waiting || !s->playbacks.empty() ? 1 : 0;
+}
+
+void SoundSystem::SetPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (paused) {
+        pausedAt_ = Now();
+        if (open_) Mix_Pause(-1);
+        return;
+    }
+    if (open_) Mix_Resume(-1);
+    // The silent clock skips the time spent paused.
+    const std::uint64_t held = Now() - pausedAt_;
+    sounds_.ForEach([held](int, Sound& s) {
+        for (Playback& p : s.playbacks)
+            if (p.channel < 0) p.start += held;
+    });
 }
 
 void SoundSystem::Poll() {

@@ -49,6 +49,10 @@ public:
     int SetVolume(int handle, int volume);
     int Exists(int handle) const { return sounds_.Find(handle) != nullptr ? 0 : -1; }
 
+    // Holds every playback where it is (the silent clock too), or lets them go on from there.
+    void SetPaused(bool paused);
+    bool Paused() const { return paused_; }
+
     // Starts the plays that waited for their decode. Cheap; called once a pass and by Check.
     void Poll();
     // Blocks until every decode queued so far is done (tests, benchmarks).
@@ -96,6 +100,8 @@ private:
     int FreeChannel();
 
     bool open_ = false;
+    bool paused_ = false;
+    std::uint64_t pausedAt_ = 0;
     int rate_ = 44100;
     Uint16 format_ = AUDIO_S16SYS;
     int channels_ = 2;
@@ -106,6 +112,7 @@ private:
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::deque<Job> jobs_;
+    std::shared_ptr<Pcm> current_;  // the decode in progress, so that Close can cancel it
     bool busy_ = false;
     bool quit_ = false;
     std::thread worker_;
