@@ -380,7 +380,7 @@ void SdlBackend::WaitWhilePaused() {
             HandleEvent(e);
             while (SDL_PollEvent(&e) != 0) HandleEvent(e);
         }
-        if (whilePaused) whilePaused(*this);
+        if (whilePaused && Paused()) whilePaused(*this);
     }
     if (closeRequested_) closed_ = true;
     sound_.SetPaused(false);
