@@ -127,6 +127,8 @@ TEST(DemoScript, MalformedLinesNameTheFileAndLine) {
         {"3 jump Z", "unknown event 'jump'"},
         {"3 close Z", "'close' takes no key"},
         {"3 Tap Z", "unknown event 'Tap'"},
+        {"seed 5", "'seed' must come before the first event"},
+        {"3 tap PAD_LEFT", "unknown key 'PAD_LEFT'"},
     };
     for (const auto& [line, what] : cases) {
         std::vector<Event> events = {{1, EventKind::Close, -1}};
@@ -168,7 +170,9 @@ struct FakeKeys {
     std::array<bool, 256> keys{};
     bool closed = false;
     int releases = 0;
+    int pad = 0;
     void SetKey(int code, bool held) { keys[static_cast<std::size_t>(code)] = held; }
+    void SetPad(int bits) { pad = bits; }
     void ReleaseAllKeys() {
         keys.fill(false);
         ++releases;
@@ -218,6 +222,40 @@ TEST(ScriptPlayer, DownUpAndTapOverPasses) {
         EXPECT_EQ(keys.closed, pass >= 10) << "pass " << pass;
     }
     EXPECT_EQ(keys.releases, 1);
+}
+
+TEST(DemoScript, ASeedLineBeforeTheEvents) {
+    std::vector<Event> events;
+    std::string error;
+    std::optional<unsigned long long> seed;
+    ASSERT_TRUE(demo::ParseScript("# recorded\nseed 18446744073709551615\n2 down PAD_UP\n", "s", &events, &error, &seed))
+        << error;
+    EXPECT_EQ(seed, 18446744073709551615ull);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].pad, PAD_INPUT_UP);
+    EXPECT_EQ(events[0].key, -1);
+    ASSERT_TRUE(demo::ParseScript("2 tap Z\n", "s", &events, &error, &seed));
+    EXPECT_FALSE(seed.has_value()) << "no seed line: the tool's own seed";
+    for (const char* bad : {"seed\n", "seed x\n", "seed -1\n", "seed 1 2\n", "seed 1\nseed 2\n", "seed 99999999999999999999\n"}) {
+        EXPECT_FALSE(demo::ParseScript(bad, "s", &events, &error, &seed)) << bad;
+        EXPECT_NE(error.find("seed"), std::string::npos) << error;
+    }
+}
+
+TEST(ScriptPlayer, PadButtonsDownUpAndTap) {
+    std::vector<Event> events;
+    std::string error;
+    ASSERT_TRUE(demo::ParseScript("2 down PAD_DOWN\n3 tap PAD_1\n3 down Z\n4 down pad_up\n5 up PAD_DOWN\n6 up PAD_UP\n",
+                                  "s", &events, &error))
+        << error;
+    demo::ScriptPlayer player(events, demo::ClosePass(events, std::nullopt));
+    FakeKeys keys;
+    const int want[] = {0, PAD_INPUT_DOWN, PAD_INPUT_DOWN | PAD_INPUT_1, PAD_INPUT_DOWN | PAD_INPUT_UP, PAD_INPUT_UP, 0};
+    for (int pass = 1; pass <= 6; ++pass) {
+        player.Step(keys, pass);
+        EXPECT_EQ(keys.pad, want[pass - 1]) << "pass " << pass;
+        EXPECT_EQ(keys.keys[KEY_INPUT_Z], pass >= 3) << "keys and pad side by side, pass " << pass;
+    }
 }
 
 TEST(ScriptPlayer, CloseLineClosesInItsPass) {
