@@ -212,6 +212,10 @@ void ResetRefusalReports() {
 bool CheckPng(const unsigned char* d, std::size_t size, PngInfo* info, std::string* why) {
     SetWhy(why, "");
     static const unsigned char kSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size == 0) {
+        SetWhy(why, "an empty file");
+        return false;
+    }
     if (size < 8 || std::memcmp(d, kSig, 8) != 0) {
         SetWhy(why, "not a PNG file");
         return false;
@@ -317,7 +321,7 @@ bool CheckOggVorbis(const unsigned char* d, std::size_t size, OggInfo* info, std
         pos += pageLen;
     }
     if (!haveHeader) {
-        SetWhy(why, "not an Ogg Vorbis file");
+        SetWhy(why, size == 0 ? "an empty file" : "not an Ogg Vorbis file");
         return false;
     }
     if (result.Seconds() > kMaxSoundSeconds) {

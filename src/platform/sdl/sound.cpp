@@ -380,6 +380,12 @@ int SoundSystem::SetVolume(int handle, int volume) {
     return 0;
 }
 
+std::size_t SoundSystem::DecodedBytes(int handle) const {
+    const Sound* s = sounds_.Find(handle);
+    if (s == nullptr || !s->pcm || !s->pcm->done.load(std::memory_order_acquire)) return 0;
+    return s->pcm->bytes.size();
+}
+
 int SoundSystem::PlayingChannels() const { return open_ ? Mix_Playing(-1) : 0; }
 
 }  // namespace platform::sdl

@@ -55,6 +55,8 @@ public:
     void WaitForDecodes();
 
     std::size_t LiveSounds() const { return sounds_.Size(); }
+    // Bytes of PCM the sound decoded to (0 while it decodes, without a device, or for a bad handle).
+    std::size_t DecodedBytes(int handle) const;
     // Mixer channels playing now (0 without a device).
     int PlayingChannels() const;
 
