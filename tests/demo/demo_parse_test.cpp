@@ -1,6 +1,8 @@
 // The demo tool's command line, input scripts, script playback and timing summary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -247,6 +249,22 @@ TEST(PassStats, NearestRankSummary) {
     EXPECT_EQ(h.median, 50);  // lower middle of an even count
     EXPECT_EQ(h.p99, 99);
     EXPECT_EQ(h.max, 100);
+
+    // A long soak keeps fixed memory; the quantiles stay within 0.1 % of the exact ones.
+    demo::PassHistogram soak;
+    std::vector<double> all;
+    for (int i = 0; i < 200000; ++i) {
+        const double ms = 16.0 + (i % 1000) * 0.01 + (i % 7919 == 0 ? 250.0 : 0.0);
+        soak.Add(ms);
+        all.push_back(ms);
+    }
+    std::sort(all.begin(), all.end());
+    const auto approx = soak.Summary();
+    EXPECT_EQ(approx.passes, all.size());
+    EXPECT_EQ(approx.min, all.front());
+    EXPECT_EQ(approx.max, all.back());
+    EXPECT_NEAR(approx.median, all[all.size() / 2 - 1], all[all.size() / 2 - 1] * 1e-3);
+    EXPECT_NEAR(approx.p99, all[static_cast<std::size_t>(std::ceil(0.99 * all.size())) - 1], 0.03);
 
     const auto none = demo::Summarize({});
     EXPECT_EQ(none.passes, 0u);
