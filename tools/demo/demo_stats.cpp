@@ -8,26 +8,28 @@
 namespace demo {
 namespace {
 
-constexpr int kExactBits = 11;                   // below 2^11 us every microsecond has its bin
-constexpr std::uint64_t kExact = 1u << kExactBits;
-constexpr std::uint64_t kHalf = kExact / 2;
-constexpr int kMostShift = 30;                   // up to 2^41 us: some 25 days a pass
+constexpr std::uint64_t kExact = 1u << 17;  // below 2^17 us (131 ms) every microsecond has its bin
+constexpr int kSubBits = 10;                 // above, 1024 bins an octave: within 0.1 %
+constexpr std::uint64_t kSub = 1u << kSubBits;
+constexpr int kOctaves = 25;                 // up to 2^42 us: some 50 days a pass
 
 std::size_t BinOf(std::uint64_t us) {
     if (us < kExact) return static_cast<std::size_t>(us);
-    const int shift = std::bit_width(us) - kExactBits;  // us >> shift is in [kHalf, kExact)
-    return static_cast<std::size_t>(kExact + static_cast<std::uint64_t>(shift - 1) * kHalf + ((us >> shift) - kHalf));
+    const int octave = std::bit_width(us) - std::bit_width(kExact);
+    const int shift = std::bit_width(us) - (kSubBits + 1);  // us >> shift is in [kSub, 2 kSub)
+    return static_cast<std::size_t>(kExact + static_cast<std::uint64_t>(octave) * kSub + ((us >> shift) - kSub));
 }
 
 std::uint64_t BinFloor(std::size_t bin) {
     if (bin < kExact) return bin;
-    const std::uint64_t shift = (bin - kExact) / kHalf + 1;
-    return (kHalf + (bin - kExact) % kHalf) << shift;
+    const std::uint64_t octave = (bin - kExact) / kSub;
+    const std::uint64_t shift = octave + static_cast<std::uint64_t>(std::bit_width(kExact) - (kSubBits + 1));
+    return (kSub + (bin - kExact) % kSub) << shift;
 }
 
 }  // namespace
 
-PassHistogram::PassHistogram() : counts_(kExact + kMostShift * kHalf, 0) {}
+PassHistogram::PassHistogram() : counts_(kExact + kOctaves * kSub, 0) {}
 
 void PassHistogram::Add(double millis) {
     if (!(millis >= 0)) millis = 0;  // a clock that stepped back, or NaN

@@ -14,8 +14,8 @@ struct PassTimes {
     double min = 0, median = 0, p99 = 0, max = 0;
 };
 
-// Pass durations kept in fixed memory however many passes run: a histogram of whole microseconds,
-// exact below 2.048 ms and to 11 significant bits above (within 0.1 %). Min and max are exact.
+// Pass durations kept in fixed memory (about 0.6 MB) however many passes run: a histogram of whole
+// microseconds, exact below 131 ms and within 0.1 % above. Min and max are exact.
 // Nearest-rank statistics: the q-quantile is the value at rank ceil(q * n) of the sorted
 // durations (the median of an even count is the lower middle value).
 class PassHistogram {
@@ -26,7 +26,7 @@ public:
 
 private:
     double Quantile(double q) const;
-    std::vector<std::uint64_t> counts_;
+    std::vector<std::uint32_t> counts_;
     std::size_t passes_ = 0;
     double min_ = 0, max_ = 0;
 };
