@@ -1,6 +1,8 @@
 // The demo tool's command line, input scripts, script playback and timing summary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -285,6 +287,25 @@ TEST(PassStats, NearestRankSummary) {
     EXPECT_EQ(h.median, 50);  // lower middle of an even count
     EXPECT_EQ(h.p99, 99);
     EXPECT_EQ(h.max, 100);
+
+    // A long soak in fixed memory: quantiles exact to the microsecond below 131 ms, within 0.1 %
+    // above.
+    demo::PassHistogram soak;
+    std::vector<double> all;
+    for (int i = 0; i < 200000; ++i) {
+        const double ms = (i % 100 < 2 ? 400.0 : 16.0) + (i % 1000) * 0.013;
+        soak.Add(ms);
+        all.push_back(ms);
+    }
+    std::sort(all.begin(), all.end());
+    const auto approx = soak.Summary();
+    EXPECT_EQ(approx.passes, all.size());
+    EXPECT_EQ(approx.min, all.front());
+    EXPECT_EQ(approx.max, all.back());
+    EXPECT_NEAR(approx.median, all[all.size() / 2 - 1], 0.0005);
+    const double p99 = all[static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(all.size()))) - 1];
+    EXPECT_GT(p99, 400.0);
+    EXPECT_NEAR(approx.p99, p99, p99 * 1e-3);
 
     const auto none = demo::Summarize({});
     EXPECT_EQ(none.passes, 0u);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "ogg_writer.h"
 #include "platform/sdl/sound.h"
 #include "support/fake_data.h"
+#include "support/hostile_files.h"
 
 namespace sdltest {
 namespace {
@@ -172,6 +174,30 @@ TEST(SilentSound, WithoutADeviceSoundsKeepTime) {
     EXPECT_EQ(s.Check(h), -1);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
+}
+
+// A stream that states a shorter length than it holds is cut a second after the stated length,
+// and one that states a sample rate or channel count outside what is played is refused.
+TEST_F(SoundTest, DecodesNoMoreThanTheStatedLength) {
+    std::ifstream in(Path("music.ogg"), std::ios::binary);
+    const std::string music((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    ASSERT_NE(Mix_QuerySpec(&rate, &format, &channels), 0);
+    const std::size_t perSecond = static_cast<std::size_t>(rate) * static_cast<std::size_t>(channels) * (SDL_AUDIO_BITSIZE(format) / 8);
+
+    testsupport::WriteFile(Path("whole.ogg"), music);
+    const int whole = sound_.Load(Path("whole.ogg").c_str(), 1);
+    testsupport::WriteFile(Path("stated1s.ogg"), testsupport::WithScaledGranules(music, 1.0 / 8));
+    const int cut = sound_.Load(Path("stated1s.ogg").c_str(), 1);
+    ASSERT_GE(whole, 0);
+    ASSERT_GE(cut, 0);
+    sound_.WaitForDecodes();
+    EXPECT_NEAR(static_cast<double>(sound_.DecodedBytes(whole)) / static_cast<double>(perSecond), 8.0, 0.05);
+    EXPECT_NEAR(static_cast<double>(sound_.DecodedBytes(cut)) / static_cast<double>(perSecond), 2.0, 0.05);
+
+    testsupport::WriteFile(Path("1hz.ogg"), testsupport::WithVorbisHeader(music, 1, 2));
+    EXPECT_EQ(sound_.Load(Path("1hz.ogg").c_str(), 1), -1);
 }
 
 }  // namespace

@@ -38,12 +38,23 @@ int Fail(int status, const std::string& message) {
 
 std::string Reason() { return std::strerror(errno); }
 
+// The time between the starts of consecutive passes, in fixed memory.
+struct PassTimer {
+    PassHistogram times;
+    std::optional<Clock::time_point> last;
+    void Mark() {
+        const auto now = Clock::now();
+        if (last) times.Add(std::chrono::duration<double, std::milli>(now - *last).count());
+        last = now;
+    }
+};
+
 // Installs the backend, plays the script through WinMain and takes the backend down again.
 template <typename B>
-int PlayThrough(std::unique_ptr<B> owned, ScriptPlayer& player, std::vector<Clock::time_point>& passStarts,
+int PlayThrough(std::unique_ptr<B> owned, ScriptPlayer& player, PassTimer& passTimes,
                 const std::function<void(B&, int)>& extra, const std::function<void()>& atEnd = {}) {
     owned->onPass = [&](B& backend, int pass) {
-        passStarts.push_back(Clock::now());
+        passTimes.Mark();
         player.Step(backend, pass);
         if (extra) extra(backend, pass);
     };
@@ -59,13 +70,13 @@ int PlayThrough(std::unique_ptr<B> owned, ScriptPlayer& player, std::vector<Cloc
 
 #if LANEGUARD_HAVE_SDL
 int PlaySdl(const Options& options, const std::vector<Shot>& shots, ScriptPlayer& player,
-            std::vector<Clock::time_point>& passStarts, std::string* pacing) {
+            PassTimer& passTimes, std::string* pacing) {
     auto backend = std::make_unique<platform::SdlBackend>();
     backend->SetFramePacing(!options.fast);
     // One file per pass is taken; further files of the same pass are copies (see Run).
     for (auto it = shots.rbegin(); it != shots.rend(); ++it) backend->ScheduleScreenshot(it->pass, it->path);
     platform::SdlBackend* watched = backend.get();
-    return PlayThrough<platform::SdlBackend>(std::move(backend), player, passStarts, {}, [&] {
+    return PlayThrough<platform::SdlBackend>(std::move(backend), player, passTimes, {}, [&] {
         *pacing = options.fast ? std::string("pacing: none (--fast)") : watched->PacingDescription();
     });
 }
@@ -138,18 +149,17 @@ int Run(const Options& options, std::vector<Event> events, const Hooks& hooks) {
 
     const int closePass = ClosePass(events, options.frames);
     ScriptPlayer player(std::move(events), closePass);
-    std::vector<Clock::time_point> passStarts;
-    passStarts.reserve(closePass < (1 << 20) ? static_cast<std::size_t>(closePass) + 1 : 1u << 20);
+    PassTimer passTimes;
 
     const auto begin = Clock::now();
     int status = 0;
     std::string pacing;
     if (options.video == Video::None) {
         status = PlayThrough<platform::HeadlessBackend>(std::make_unique<platform::HeadlessBackend>(), player,
-                                                        passStarts, hooks.onPass);
+                                                        passTimes, hooks.onPass);
     } else {
 #if LANEGUARD_HAVE_SDL
-        status = PlaySdl(options, shots, player, passStarts, &pacing);
+        status = PlaySdl(options, shots, player, passTimes, &pacing);
 #endif
     }
     const auto end = Clock::now();
@@ -175,11 +185,8 @@ int Run(const Options& options, std::vector<Event> events, const Hooks& hooks) {
                                            shot.path + "'");
 
     if (options.stats) {
-        std::vector<double> millis;
-        for (std::size_t i = 1; i < passStarts.size(); ++i)
-            millis.push_back(std::chrono::duration<double, std::milli>(passStarts[i] - passStarts[i - 1]).count());
         const double wall = std::chrono::duration<double>(end - begin).count();
-        std::string text = FormatStats(Summarize(std::move(millis)), wall);
+        std::string text = FormatStats(passTimes.times.Summary(), wall);
         if (!pacing.empty()) text += pacing + "\n";
         std::FILE* to = trace == stdout ? stderr : stdout;
         std::fputs(text.c_str(), to);

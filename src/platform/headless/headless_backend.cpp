@@ -59,7 +59,7 @@ int HeadlessBackend::GetJoypadInputState(int) { return padBits_; }
 
 int HeadlessBackend::LoadGraph(const char* path) {
     PngInfo info;
-    if (path == nullptr || !ProbePng(path, &info)) return -1;
+    if (path == nullptr || !LoadPngFile(path, &info)) return -1;
     return images_.Add(Image{info.width, info.height});
 }
 
@@ -68,7 +68,7 @@ int HeadlessBackend::LoadDivGraph(const char* path, int allNum, int xNum, int yN
     for (int i = 0; i < allNum; ++i) cells[i] = -1;
     PngInfo info;
     if (path == nullptr || xNum <= 0 || yNum <= 0 || xSize <= 0 || ySize <= 0 || allNum > xNum * yNum) return -1;
-    if (!ProbePng(path, &info)) return -1;
+    if (!LoadPngFile(path, &info)) return -1;
     if (static_cast<long long>(xNum) * xSize > info.width || static_cast<long long>(yNum) * ySize > info.height) return -1;
     for (int i = 0; i < allNum; ++i) cells[i] = images_.Add(Image{xSize, ySize});
     return 0;
@@ -109,7 +109,7 @@ int HeadlessBackend::DrawText(int, int, unsigned int, const char* text) { return
 
 int HeadlessBackend::LoadSoundMem(const char* path, int) {
     OggInfo info;
-    if (path == nullptr || !ProbeOggVorbis(path, &info)) return -1;
+    if (path == nullptr || !LoadOggVorbisFile(path, &info)) return -1;
     Sound s;
     s.lengthPasses = static_cast<long long>(std::ceil(info.Seconds() * kPassesPerSecond));
     return sounds_.Add(s);

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/common/media_probe.h"
 #include "platform/sdl/keymap.h"
@@ -579,10 +581,16 @@ int SdlBackend::PadButtons() { return scripted_ ? scriptedPad_ : pads_.Buttons()
 
 std::shared_ptr<SdlBackend::Texture> SdlBackend::LoadTexture(const char* path) {
     if (renderer_ == nullptr || path == nullptr) return nullptr;
-    // A file that is not a whole PNG never reaches the decoder.
-    if (!ProbePng(path, nullptr)) return nullptr;
-    SDL_Surface* loaded = IMG_Load(path);
-    if (loaded == nullptr) return nullptr;
+    // The file is read once; bytes that are not a whole PNG of a usable size never reach the
+    // decoder, which decodes the same bytes that were checked.
+    std::vector<unsigned char> bytes;
+    if (!LoadPngFile(path, nullptr, &bytes)) return nullptr;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* loaded = rw != nullptr ? IMG_LoadTyped_RW(rw, 1, "PNG") : nullptr;
+    if (loaded == nullptr) {
+        ReportRefusal(path, std::string("the PNG does not decode: ") + SDL_GetError());
+        return nullptr;
+    }
     SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(loaded);
     if (s == nullptr) return nullptr;

@@ -59,6 +59,8 @@ public:
     void WaitForDecodes();
 
     std::size_t LiveSounds() const { return sounds_.Size(); }
+    // Bytes of PCM the sound decoded to (0 while it decodes, without a device, or for a bad handle).
+    std::size_t DecodedBytes(int handle) const;
     // Mixer channels playing now (0 without a device).
     int PlayingChannels() const;
 
@@ -70,8 +72,10 @@ private:
         std::atomic<bool> cancelled{false};
     };
     struct Job {
+        std::string path;
         std::shared_ptr<std::vector<unsigned char>> file;
         std::shared_ptr<Pcm> pcm;
+        std::size_t maxBytes = 0;  // the decode stops here: the stated length and a second more
     };
     struct Playback {
         int channel = -1;           // mixer channel, or -1 on the silent clock
@@ -89,7 +93,9 @@ private:
         bool waitingLoop = false;
     };
 
-    void Decode(const Job& job) const;
+    // Never throws: a decode that fails leaves an empty, silent sound.
+    void Decode(const Job& job) const noexcept;
+    void DecodeInto(const Job& job) const;
     void Worker();
     bool Ready(Sound& s);
     bool Playing(Sound& s, const Playback& p) const;
