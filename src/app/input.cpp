@@ -35,6 +35,13 @@ bool PadHeld(std::int32_t mask) {
     return false;
 }
 
+// Whether any pad button counted as held in the last refresh.
+bool AnyPadHeld() {
+    for (std::int32_t frames : PadFrames)
+        if (frames > 0) return true;
+    return false;
+}
+
 }  // namespace
 
 void UpdateKeyFrames() {
@@ -55,7 +62,11 @@ int UpdateMouse() {
 }
 
 void UpdateActionFrames() {
-    UpdatePadFrames(platform::HeldPadButtons());
+    // The pad is read through the kit while something on it is held, and once more to see it let
+    // go: a game played without a pad makes no pad call at all.
+    std::int32_t padBits = 0;
+    if (platform::HeldPadButtons() != 0 || AnyPadHeld()) padBits = GetJoypadInputState(DX_INPUT_PAD1);
+    UpdatePadFrames(padBits);
     Count(UpFrames, KeyFrames[KEY_INPUT_UP] > 0 || PadHeld(PAD_INPUT_UP));
     Count(DownFrames, KeyFrames[KEY_INPUT_DOWN] > 0 || PadHeld(PAD_INPUT_DOWN));
     Count(DecideFrames, KeyFrames[KEY_INPUT_Z] > 0 || KeyFrames[KEY_INPUT_SPACE] > 0 || PadHeld(PAD_INPUT_1));

@@ -19,7 +19,9 @@ extern std::int32_t WheelLast;
 
 // Joypad source of the actions: entry i of PadButtonBits is the mask 1 << i, and PadFrames[i]
 // counts the frames that button has been held. UpdateActionFrames first advances PadFrames from
-// the pad buttons the backend reports held, then counts a pad button with the keys of its action.
+// GetJoypadInputState(DX_INPUT_PAD1), called in every pass in which a pad button is held or was
+// held in the pass before (so never without a pad), then counts a pad button with the keys of
+// its action.
 extern std::int32_t PadButtonBits[32];
 extern std::int32_t PadFrames[32];
 
@@ -29,7 +31,7 @@ int UpdateMouse();
 void UpdateActionFrames();
 
 // Advances PadFrames from a mask of held pad buttons (PAD_INPUT_* bits). Called by
-// UpdateActionFrames with the backend's pad.
+// UpdateActionFrames with what the kit's joypad read returned.
 void UpdatePadFrames(std::int32_t heldBits);
 
 // Every counter back to 0, as at program start.

@@ -92,8 +92,9 @@ public:
 
     // --- Audio ----------------------------------------------------------------------------
     // Makes a sound from a whole Ogg Vorbis file already checked, `seconds` long: its id, or -1
-    // when the backend cannot decode it.
-    virtual int MakeSound(std::shared_ptr<const std::vector<unsigned char>> ogg, double seconds) = 0;
+    // when the backend cannot decode it. `path` names the file in messages.
+    virtual int MakeSound(const std::string& path, std::shared_ptr<const std::vector<unsigned char>> ogg,
+                          double seconds) = 0;
     virtual void FreeSound(int sound) = 0;
     virtual void SetSoundVolume(int volume, int sound) = 0;  // 0..255, in the kit's order
     // Starts a playback of the sound: a voice id, or -1 when none could start.

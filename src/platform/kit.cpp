@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/common/media_probe.h"
+#include "platform/input_log.h"
 
 namespace platform {
 namespace {
@@ -76,7 +77,10 @@ int Kit::SetDrawScreen(int drawScreen) {
 
 // --- The loop ---------------------------------------------------------------------------------
 
-int Kit::ScreenFlip() { return B().Present(); }
+int Kit::ScreenFlip() {
+    if (InputLog* log = ActiveInputLog()) log->BeginPass();
+    return B().Present();
+}
 
 int Kit::ProcessMessage() {
     pressed_.fill(0);
@@ -118,7 +122,9 @@ int Kit::ProcessMessage() {
                 break;
         }
     }
-    return polled != 0 || closed_ ? -1 : 0;
+    const int result = polled != 0 || closed_ ? -1 : 0;
+    if (InputLog* log = ActiveInputLog(); log != nullptr && result != 0) log->Closed();
+    return result;
 }
 
 void Kit::ClearHeldInput() {
@@ -137,6 +143,7 @@ int Kit::ClearDrawScreen(const RECT* clearRect) { return B().Clear(clearRect); }
 int Kit::GetHitKeyStateAll(char* keyStateBuf) {
     if (keyStateBuf == nullptr) return -1;
     for (std::size_t i = 0; i < 256; ++i) keyStateBuf[i] = static_cast<char>(keys_[i] != 0 || pressed_[i] != 0);
+    if (InputLog* log = ActiveInputLog()) log->Keys(keyStateBuf);
     return 0;
 }
 
@@ -157,7 +164,10 @@ int Kit::GetMouseWheelRotVol(int clearFlag) {
 // Every pad counts as the one the game asks for; the keyboard is the game's own source.
 int Kit::GetJoypadInputState(int inputType) {
     const int pads = inputType & 0x0FFF;
-    return pads >= DX_INPUT_PAD1 && pads <= DX_INPUT_PAD4 ? PadButtons() : 0;
+    const int bits = pads >= DX_INPUT_PAD1 && pads <= DX_INPUT_PAD4 ? PadButtons() : 0;
+    // A recording replays the first pad, the one the game reads.
+    if (InputLog* log = ActiveInputLog(); log != nullptr && pads == DX_INPUT_PAD1) log->Pad(bits);
+    return bits;
 }
 
 bool Kit::KeyHeld(int code) const {
@@ -193,13 +203,17 @@ void Kit::ScriptWheel(int notches) { wheel_ += notches; }
 
 // --- Images -----------------------------------------------------------------------------------
 
-// Reads the file once, checks it and hands the same bytes to the backend.
+// Reads the file once, checks it and hands the same bytes to the backend. A refused file is told
+// once on standard error.
 std::shared_ptr<Kit::Surface> Kit::LoadSurface(const char* path, int* w, int* h) {
     std::vector<unsigned char> bytes;
     PngInfo info;
-    if (path == nullptr || !ReadWholeFile(path, &bytes) || !ProbePng(bytes, &info)) return nullptr;
+    if (path == nullptr || !LoadPngFile(path, &info, &bytes)) return nullptr;
     const int id = B().MakeImage(bytes, info.width, info.height);
-    if (id < 0) return nullptr;
+    if (id < 0) {
+        ReportRefusal(path, "the PNG does not decode");
+        return nullptr;
+    }
     *w = info.width;
     *h = info.height;
     return std::shared_ptr<Surface>(new Surface{backend_, id});
@@ -349,9 +363,12 @@ int Kit::DrawString(int x, int y, const char* string, unsigned int color) { retu
 int Kit::LoadSoundMem(const char* fileName, int bufferNum, int) {
     auto bytes = std::make_shared<std::vector<unsigned char>>();
     OggInfo info;
-    if (fileName == nullptr || !ReadWholeFile(fileName, bytes.get()) || !ProbeOggVorbis(*bytes, &info)) return -1;
-    const int id = B().MakeSound(std::move(bytes), info.Seconds());
-    if (id < 0) return -1;
+    if (fileName == nullptr || !LoadOggVorbisFile(fileName, &info, bytes.get())) return -1;
+    const int id = B().MakeSound(fileName, std::move(bytes), info.Seconds());
+    if (id < 0) {
+        ReportRefusal(fileName, "the Ogg Vorbis headers do not decode");
+        return -1;
+    }
     Sound s;
     s.id = id;
     s.buffers = std::clamp(bufferNum, 1, kMostBuffers);

@@ -217,8 +217,8 @@ testing::AssertionResult SameCalls(const std::vector<std::string>& a, const std:
     return testing::AssertionSuccess();
 }
 
-// The pad is not a kit call: a game played on the pad records exactly the calls of the same game
-// played on the keys, but for the keyboard reads.
+// A game played on the pad records exactly the calls of the same game played on the keys, but for
+// the keyboard reads and the joypad reads (made only while a pad button is held or just let go).
 TEST(InputCounters, APadGameTracesLikeTheKeyboardGame) {
     // Leave the title, turn the five pages, then move and swing in the battle.
     struct Hold {
@@ -229,6 +229,7 @@ TEST(InputCounters, APadGameTracesLikeTheKeyboardGame) {
     holds.push_back({140, 150, KEY_INPUT_DOWN, PAD_INPUT_DOWN});
     holds.push_back({170, 171, KEY_INPUT_SPACE, PAD_INPUT_1});
     holds.push_back({180, 200, KEY_INPUT_UP, PAD_INPUT_UP});
+    std::vector<int> joypadReads;
     auto run = [&](bool onPad, bool withInput) {
         KitHarness h;
         h.RunGame(230, [&](platform::HeadlessBackend& b, int pass) {
@@ -243,13 +244,19 @@ TEST(InputCounters, APadGameTracesLikeTheKeyboardGame) {
         });
         std::vector<std::string> calls;
         for (const auto& line : h.lines())
-            if (line.find(" GetHitKeyStateAll(") == std::string::npos) calls.push_back(line);
+            if (line.find(" GetHitKeyStateAll(") == std::string::npos && line.find(" GetJoypadInputState(") == std::string::npos)
+                calls.push_back(line);
+        joypadReads.push_back(0);
+        for (const auto& line : h.lines()) joypadReads.back() += line.find(" GetJoypadInputState(1) ->") != std::string::npos;
         return calls;
     };
     const auto onKeys = run(false, true);
     const auto onPad = run(true, true);
     EXPECT_TRUE(SameCalls(onKeys, onPad));
     EXPECT_FALSE(SameCalls(onKeys, run(false, false))) << "the input changes the game";
+    // Held passes: 6 x 3 + 11 + 2 + 21, each with the pass after its release.
+    EXPECT_EQ(joypadReads, (std::vector<int>{0, 6 * 3 + 6 + 11 + 1 + 2 + 1 + 21 + 1, 0}))
+        << "the pad is read through the kit while held, and never without a pad";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The demo tool's command line, input scripts, script playback and timing summary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -127,6 +129,8 @@ TEST(DemoScript, MalformedLinesNameTheFileAndLine) {
         {"3 jump Z", "unknown event 'jump'"},
         {"3 close Z", "'close' takes no key"},
         {"3 Tap Z", "unknown event 'Tap'"},
+        {"seed 5", "'seed' must come before the first event"},
+        {"3 tap PAD_LEFT", "unknown key 'PAD_LEFT'"},
     };
     for (const auto& [line, what] : cases) {
         std::vector<Event> events = {{1, EventKind::Close, -1}};
@@ -168,7 +172,9 @@ struct FakeKeys {
     std::array<bool, 256> keys{};
     bool closed = false;
     int releases = 0;
+    int pad = 0;
     void SetKey(int code, bool held) { keys[static_cast<std::size_t>(code)] = held; }
+    void SetPad(int bits) { pad = bits; }
     void ReleaseAllKeys() {
         keys.fill(false);
         ++releases;
@@ -220,6 +226,40 @@ TEST(ScriptPlayer, DownUpAndTapOverPasses) {
     EXPECT_EQ(keys.releases, 1);
 }
 
+TEST(DemoScript, ASeedLineBeforeTheEvents) {
+    std::vector<Event> events;
+    std::string error;
+    std::optional<unsigned long long> seed;
+    ASSERT_TRUE(demo::ParseScript("# recorded\nseed 18446744073709551615\n2 down PAD_UP\n", "s", &events, &error, &seed))
+        << error;
+    EXPECT_EQ(seed, 18446744073709551615ull);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].pad, PAD_INPUT_UP);
+    EXPECT_EQ(events[0].key, -1);
+    ASSERT_TRUE(demo::ParseScript("2 tap Z\n", "s", &events, &error, &seed));
+    EXPECT_FALSE(seed.has_value()) << "no seed line: the tool's own seed";
+    for (const char* bad : {"seed\n", "seed x\n", "seed -1\n", "seed 1 2\n", "seed 1\nseed 2\n", "seed 99999999999999999999\n"}) {
+        EXPECT_FALSE(demo::ParseScript(bad, "s", &events, &error, &seed)) << bad;
+        EXPECT_NE(error.find("seed"), std::string::npos) << error;
+    }
+}
+
+TEST(ScriptPlayer, PadButtonsDownUpAndTap) {
+    std::vector<Event> events;
+    std::string error;
+    ASSERT_TRUE(demo::ParseScript("2 down PAD_DOWN\n3 tap PAD_1\n3 down Z\n4 down pad_up\n5 up PAD_DOWN\n6 up PAD_UP\n",
+                                  "s", &events, &error))
+        << error;
+    demo::ScriptPlayer player(events, demo::ClosePass(events, std::nullopt));
+    FakeKeys keys;
+    const int want[] = {0, PAD_INPUT_DOWN, PAD_INPUT_DOWN | PAD_INPUT_1, PAD_INPUT_DOWN | PAD_INPUT_UP, PAD_INPUT_UP, 0};
+    for (int pass = 1; pass <= 6; ++pass) {
+        player.Step(keys, pass);
+        EXPECT_EQ(keys.pad, want[pass - 1]) << "pass " << pass;
+        EXPECT_EQ(keys.keys[KEY_INPUT_Z], pass >= 3) << "keys and pad side by side, pass " << pass;
+    }
+}
+
 TEST(ScriptPlayer, CloseLineClosesInItsPass) {
     std::vector<Event> events;
     std::string error;
@@ -247,6 +287,25 @@ TEST(PassStats, NearestRankSummary) {
     EXPECT_EQ(h.median, 50);  // lower middle of an even count
     EXPECT_EQ(h.p99, 99);
     EXPECT_EQ(h.max, 100);
+
+    // A long soak in fixed memory: quantiles exact to the microsecond below 131 ms, within 0.1 %
+    // above.
+    demo::PassHistogram soak;
+    std::vector<double> all;
+    for (int i = 0; i < 200000; ++i) {
+        const double ms = (i % 100 < 2 ? 400.0 : 16.0) + (i % 1000) * 0.013;
+        soak.Add(ms);
+        all.push_back(ms);
+    }
+    std::sort(all.begin(), all.end());
+    const auto approx = soak.Summary();
+    EXPECT_EQ(approx.passes, all.size());
+    EXPECT_EQ(approx.min, all.front());
+    EXPECT_EQ(approx.max, all.back());
+    EXPECT_NEAR(approx.median, all[all.size() / 2 - 1], 0.0005);
+    const double p99 = all[static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(all.size()))) - 1];
+    EXPECT_GT(p99, 400.0);
+    EXPECT_NEAR(approx.p99, p99, p99 * 1e-3);
 
     const auto none = demo::Summarize({});
     EXPECT_EQ(none.passes, 0u);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "app/winmain.h"
 #include "ogg_writer.h"
@@ -13,6 +14,8 @@
 #include "platform/recorder.h"
 #include "sdl_test_support.h"
 #include "support/fake_data.h"
+#include "support/hostile_files.h"
+#include "platform/common/media_probe.h"
 #include "xvfb.h"
 
 namespace sdltest {
@@ -41,6 +44,49 @@ struct LoadWatch {
         }
     }
 };
+
+struct GameRun {
+    int status = 0;
+    int passes = 0;
+    int titles = 0, battles = 0, endings = 0;
+    std::map<std::string, int> loads;
+};
+
+// The whole game in `dir` until it is back at the title for the second time (at most 8000 passes).
+GameRun PlayWholeGame(const std::string& dir) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    platform::ResetSharedState();
+    ResetGameState();
+    LoadWatch watch;
+    platform::Recorder recorder;
+    recorder.KeepLines(false);
+    recorder.SetListener([&watch](std::string_view line) { watch.See(line); });
+    platform::SetRecorder(&recorder);
+    auto owned = std::make_unique<platform::SdlBackend>();
+    platform::SdlBackend* b = owned.get();
+    platform::SetBackend(std::move(owned));
+    b->SetFramePacing(false);
+    // Decide every 30 passes: leaves the title, turns the pages, swings, turns the ending's pages.
+    b->onPass = [&watch](platform::SdlBackend& s, int pass) {
+        s.SetKey(KEY_INPUT_Z, pass % 30 == 0);
+        if (watch.titles >= 2 || pass > 8000) s.RequestClose();
+    };
+    char noCommandLine[] = "";
+    GameRun run;
+    run.status = WinMain(nullptr, nullptr, noCommandLine, 1);
+    run.passes = b->Pass();
+    run.loads = watch.loads;
+    run.battles = watch.battles;
+    run.endings = watch.endings;
+    run.titles = watch.titles;
+    platform::SetRecorder(nullptr);
+    platform::SetBackend(nullptr);
+    platform::ResetSharedState();
+    ResetGameState();
+    fs::current_path(previous);
+    return run;
+}
 
 TEST(BadDataGame, EveryAssetBrokenStillReachesTheBattleTheEndingAndTheTitle) {
     ASSERT_TRUE(StartXvfb()) << XvfbError();
@@ -71,36 +117,12 @@ TEST(BadDataGame, EveryAssetBrokenStillReachesTheBattleTheEndingAndTheTitle) {
     ASSERT_GT(np, 20);
     ASSERT_GT(no, 8);
 
-    const fs::path previous = fs::current_path();
-    fs::current_path(dir);
-    platform::ResetSharedState();
-    ResetGameState();
-    LoadWatch watch;
-    platform::Recorder recorder;
-    recorder.KeepLines(false);
-    recorder.SetListener([&watch](std::string_view line) { watch.See(line); });
-    platform::SetRecorder(&recorder);
-    auto owned = std::make_unique<platform::SdlBackend>();
-    platform::SdlBackend* b = owned.get();
-    platform::SetBackend(std::move(owned));
-    b->SetFramePacing(false);
-    // Decide every 30 passes: leaves the title, turns the pages, swings, turns the ending's pages.
-    b->onPass = [&watch](platform::SdlBackend& s, int pass) {
-        s.SetKey(KEY_INPUT_Z, pass % 30 == 0);
-        if (watch.titles >= 2 || pass > 8000) s.RequestClose();
-    };
-    char noCommandLine[] = "";
-    const int status = WinMain(nullptr, nullptr, noCommandLine, 1);
-    const int passes = b->Pass();
-    const auto loads = watch.loads;
-    const int battles = watch.battles, endings = watch.endings, titles = watch.titles;
-    platform::SetRecorder(nullptr);
-    platform::SetBackend(nullptr);
-    platform::ResetSharedState();
-    ResetGameState();
-    fs::current_path(previous);
+    const GameRun run = PlayWholeGame(dir);
     std::error_code ec;
     fs::remove_all(dir, ec);
+    const auto& loads = run.loads;
+    const int status = run.status, passes = run.passes;
+    const int battles = run.battles, endings = run.endings, titles = run.titles;
 
     EXPECT_EQ(status, 0);
     EXPECT_EQ(battles, 1);
@@ -110,6 +132,58 @@ TEST(BadDataGame, EveryAssetBrokenStillReachesTheBattleTheEndingAndTheTitle) {
     for (const auto& [path, handle] : loads) {
         if (halfOggs.count(path) != 0) EXPECT_GE(handle, 0) << path << ": the first half of a sound plays";
         else EXPECT_EQ(handle, -1) << path;
+    }
+}
+
+// Crafted files that pass every checksum: pictures declaring sizes no screen uses, sounds at 1 Hz
+// or with too many channels or an absurd length, FIFOs, links to /dev/zero, 2 GB sparse files, in
+// place of every picture, sound and story file. Each is a failed load and the game plays on.
+TEST(BadDataGame, CraftedFilesAreFailedLoadsAndTheGamePlaysOn) {
+    ASSERT_TRUE(StartXvfb()) << XvfbError();
+    platform::ResetRefusalReports();
+    const std::string dir = testsupport::MakeTempDir("hostile");
+    testsupport::MakeFakeDataDir(dir);
+    ASSERT_TRUE(WriteToneOgg(dir + "/tone.ogg", 2.0));
+    const std::string tone = ReadAll(dir + "/tone.ogg");
+    fs::remove(dir + "/tone.ogg");
+    const std::string huge = dir + "/huge.png";
+    testsupport::WriteHugePng(huge, 30000, 30000);
+    std::vector<testsupport::HostileFile> pictures = testsupport::HostilePictures();
+    pictures[0] = {"huge", [huge](const std::string& p) { fs::remove(p); fs::create_hard_link(huge, p); }};
+    std::vector<testsupport::HostileFile> sounds = testsupport::HostileSounds(tone);
+    for (const auto& f : testsupport::HostileForAnyKind()) {
+        pictures.push_back(f);
+        sounds.push_back(f);
+    }
+    const auto texts = testsupport::HostileForAnyKind();
+    std::vector<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file() && e.path() != huge) files.push_back(e.path());
+    std::size_t np = 0, ns = 0, nt = 0;
+    for (const fs::path& p : files) {
+        if (p.extension() == ".png") pictures[np++ % pictures.size()].make(p.string());
+        else if (p.extension() == ".ogg") sounds[ns++ % sounds.size()].make(p.string());
+        else if (p.extension() == ".csv") texts[nt++ % texts.size()].make(p.string());
+    }
+    ASSERT_GT(np, 20u);
+    ASSERT_GT(ns, 8u);
+
+    const long peakBefore = testsupport::PeakResidentMb();
+    testing::internal::CaptureStderr();
+    const GameRun run = PlayWholeGame(dir);
+    const std::string told = testing::internal::GetCapturedStderr();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.battles, 1);
+    EXPECT_EQ(run.endings, 1);
+    EXPECT_EQ(run.titles, 2) << "after " << run.passes << " passes";
+    EXPECT_LT(testsupport::PeakResidentMb() - peakBefore, 300);
+    ASSERT_FALSE(run.loads.empty());
+    for (const auto& [path, handle] : run.loads) {
+        EXPECT_EQ(handle, -1) << path;
+        EXPECT_NE(told.find("laneguard: " + path + ": not loaded ("), std::string::npos) << path << " was not told";
     }
 }
 

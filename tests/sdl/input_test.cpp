@@ -96,7 +96,7 @@ TEST_F(InputTest, ATapBetweenTwoPassesIsSeenForOnePass) {
     EXPECT_FALSE(Held(KEY_INPUT_SPACE));
 }
 
-TEST_F(InputTest, AltEnterTogglesFullscreenAndItsEnterIsNotAKey) {
+TEST_F(InputTest, AltEnterAndF11ToggleFullscreenAndNeverReachTheKeys) {
     ASSERT_FALSE(backend_->Fullscreen());
     Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT);
     ProcessMessage();
@@ -104,7 +104,12 @@ TEST_F(InputTest, AltEnterTogglesFullscreenAndItsEnterIsNotAKey) {
     EXPECT_TRUE(backend_->Fullscreen());
     Key(SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_LALT);
     Key(SDL_KEYDOWN, SDL_SCANCODE_F11);
+    ProcessMessage();
     EXPECT_FALSE(backend_->Fullscreen());
+    EXPECT_FALSE(Held(KEY_INPUT_F11)) << "F11 belongs to the window";
+    Key(SDL_KEYUP, SDL_SCANCODE_F11);
+    ProcessMessage();
+    EXPECT_FALSE(Held(KEY_INPUT_F11));
     Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
     ProcessMessage();
     EXPECT_TRUE(Held(KEY_INPUT_RETURN)) << "a plain Enter is a key";
@@ -146,6 +151,25 @@ TEST_F(InputTest, MouseButtonsAndWheelNotches) {
     EXPECT_EQ(GetMouseWheelRotVol(FALSE), 4);
     EXPECT_EQ(GetMouseWheelRotVol(TRUE), 4);
     EXPECT_EQ(GetMouseWheelRotVol(TRUE), 0);
+}
+
+TEST(NoDisplay, OffscreenAndDummyDriversOnlyWhenAskedFor) {
+    struct Case {
+        const char* current;
+        const char* requested;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"x11", nullptr, true},          {"wayland", "x11", true},
+        {"offscreen", nullptr, false},   {"dummy", nullptr, false},
+        {"offscreen", "x11", false},     {"offscreen", "offscreen", true},
+        {"dummy", "DUMMY", true},        {"offscreen", "wayland, offscreen", true},
+        {"dummy", "dummyx", false},      {"dummy", "", false},
+        {nullptr, nullptr, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::sdl::VideoDriverAllowed(c.current, c.requested), c.allowed)
+            << (c.current ? c.current : "null") << " / " << (c.requested ? c.requested : "unset");
 }
 
 TEST(NoDisplay, InitFailsWithOneLineAndTheLoopEnds) {

@@ -6,13 +6,16 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "ogg_writer.h"
+#include "platform/common/media_probe.h"
 #include "platform/sdl/sound.h"
 #include "support/fake_data.h"
+#include "support/hostile_files.h"
 
 namespace sdltest {
 namespace {
@@ -65,7 +68,7 @@ protected:
 std::string SoundTest::dir_;
 
 TEST_F(SoundTest, VoicesOverlapEndLoopAndStop) {
-    const int s = mixer_.MakeSound(Read(Path("short.ogg")), 0.3);
+    const int s = mixer_.MakeSound("sound", Read(Path("short.ogg")), 0.3);
     ASSERT_GE(s, 0);
     const int once = mixer_.StartVoice(s, false);
     const int loop = mixer_.StartVoice(s, true);
@@ -85,7 +88,7 @@ TEST_F(SoundTest, VoicesOverlapEndLoopAndStop) {
 }
 
 TEST_F(SoundTest, FreeingAPlayingSoundStopsItsVoicesAndVolumeTakesTheKitsOrder) {
-    const int s = mixer_.MakeSound(Read(Path("second.ogg")), 1.5);
+    const int s = mixer_.MakeSound("sound", Read(Path("second.ogg")), 1.5);
     ASSERT_GE(s, 0);
     const int a = mixer_.StartVoice(s, true);
     const int b = mixer_.StartVoice(s, false);
@@ -104,7 +107,7 @@ TEST_F(SoundTest, FreeingAPlayingSoundStopsItsVoicesAndVolumeTakesTheKitsOrder) 
 }
 
 TEST_F(SoundTest, MusicDecodedInTheBackgroundIsActiveFromTheStart) {
-    const int m = mixer_.MakeSound(Read(Path("music.ogg")), 8.0);
+    const int m = mixer_.MakeSound("sound", Read(Path("music.ogg")), 8.0);
     ASSERT_GE(m, 0);
     const int v = mixer_.StartVoice(m, true);
     ASSERT_GE(v, 0);
@@ -114,7 +117,7 @@ TEST_F(SoundTest, MusicDecodedInTheBackgroundIsActiveFromTheStart) {
     EXPECT_TRUE(mixer_.VoiceActive(v));
     EXPECT_EQ(mixer_.PlayingChannels(), 1);
     // Stopped while still decoding: it never starts.
-    const int m2 = mixer_.MakeSound(Read(Path("music.ogg")), 8.0);
+    const int m2 = mixer_.MakeSound("sound", Read(Path("music.ogg")), 8.0);
     const int v2 = mixer_.StartVoice(m2, false);
     mixer_.StopVoice(v2);
     mixer_.WaitForDecodes();
@@ -122,7 +125,7 @@ TEST_F(SoundTest, MusicDecodedInTheBackgroundIsActiveFromTheStart) {
     EXPECT_FALSE(mixer_.VoiceActive(v2));
     EXPECT_EQ(mixer_.PlayingChannels(), 1);
     // Everything released at once, a decode still running or not.
-    mixer_.MakeSound(Read(Path("music.ogg")), 8.0);
+    mixer_.MakeSound("sound", Read(Path("music.ogg")), 8.0);
     mixer_.FreeAll();
     EXPECT_FALSE(mixer_.VoiceActive(v));
     EXPECT_EQ(mixer_.PlayingChannels(), 0);
@@ -136,9 +139,9 @@ TEST_F(SoundTest, BadStreamsGiveMinusOneOrAPlayableRemainder) {
     for (const std::string& bad : {std::string(), whole.substr(0, 200), std::string("not a sound at all\r\n"),
                                    std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, 'x'),
                                    "OggS" + std::string(5000, '\x5a')})
-        EXPECT_EQ(mixer_.MakeSound(Text(bad), 1.0), -1) << bad.size() << " bytes";
-    EXPECT_EQ(mixer_.MakeSound(nullptr, 1.0), -1);
-    const int half = mixer_.MakeSound(Text(whole.substr(0, whole.size() / 2)), 4.0);
+        EXPECT_EQ(mixer_.MakeSound("sound", Text(bad), 1.0), -1) << bad.size() << " bytes";
+    EXPECT_EQ(mixer_.MakeSound("sound", nullptr, 1.0), -1);
+    const int half = mixer_.MakeSound("sound", Text(whole.substr(0, whole.size() / 2)), 4.0);
     ASSERT_GE(half, 0);
     const int v = mixer_.StartVoice(half, false);
     mixer_.WaitForDecodes();
@@ -153,7 +156,7 @@ TEST(SilentSound, WithoutADeviceVoicesKeepTime) {
     ASSERT_TRUE(WriteToneOgg(dir + "/short.ogg", 0.2));
     Mixer m;  // never opened: no device
     EXPECT_FALSE(m.HasDevice());
-    const int s = m.MakeSound(Read(dir + "/short.ogg"), 0.2);
+    const int s = m.MakeSound("sound", Read(dir + "/short.ogg"), 0.2);
     ASSERT_GE(s, 0);
     const int once = m.StartVoice(s, false);
     EXPECT_TRUE(m.VoiceActive(once));
@@ -167,6 +170,38 @@ TEST(SilentSound, WithoutADeviceVoicesKeepTime) {
     EXPECT_EQ(m.StartVoice(s, true), -1);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
+}
+
+// A stream that states a shorter length than it holds is cut a second after the stated length,
+// and one that states a sample rate outside what is played, should it get past the load's check,
+// decodes to nothing.
+TEST_F(SoundTest, DecodesNoMoreThanTheStatedLength) {
+    std::ifstream in(Path("music.ogg"), std::ios::binary);
+    const std::string music((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    ASSERT_NE(Mix_QuerySpec(&rate, &format, &channels), 0);
+    const std::size_t perSecond = static_cast<std::size_t>(rate) * static_cast<std::size_t>(channels) * (SDL_AUDIO_BITSIZE(format) / 8);
+    // As the kit makes a sound: the length the stream states.
+    auto make = [&](const std::string& bytes) {
+        platform::OggInfo info;
+        if (!platform::CheckOggVorbis(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &info)) return -2;
+        return mixer_.MakeSound("sound", Text(bytes), info.Seconds());
+    };
+
+    const int whole = make(music);
+    const int cut = make(testsupport::WithScaledGranules(music, 1.0 / 8));
+    ASSERT_GE(whole, 0);
+    ASSERT_GE(cut, 0);
+    mixer_.WaitForDecodes();
+    EXPECT_NEAR(static_cast<double>(mixer_.DecodedBytes(whole)) / static_cast<double>(perSecond), 8.0, 0.05);
+    EXPECT_NEAR(static_cast<double>(mixer_.DecodedBytes(cut)) / static_cast<double>(perSecond), 2.0, 0.05);
+
+    const std::string oneHz = testsupport::WithVorbisHeader(music, 1, 2);
+    EXPECT_EQ(make(oneHz), -2) << "the load's check refuses 1 Hz";
+    const int slipped = mixer_.MakeSound("sound", Text(oneHz), 8.0);
+    mixer_.WaitForDecodes();
+    EXPECT_EQ(mixer_.DecodedBytes(slipped), 0u);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // glyphs from the next font, and the bounded line cache.
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "platform/sdl/text.h"
 #include "sdl_test_support.h"
 
@@ -119,6 +122,52 @@ TEST_F(TextTest, TheLineCacheStaysBounded) {
     for (int y = 8; y < 40; ++y)
         for (int x = 120; x < 300; ++x) lit += At(x, y).r > 128 ? 1 : 0;
     EXPECT_GT(lit, 20);
+}
+
+// Open file descriptors of this process.
+int OpenFiles() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+TEST_F(TextTest, AWindowResizedThroughManySizesKeepsFewFontsOpen) {
+    auto& text = backend_->Text();
+    text.SetFace("HGP行書体");
+    const std::size_t faces = text.Chain().size();
+    ASSERT_GT(faces, 0u);
+    const int before = OpenFiles();
+    // As a window resized through 27 scales would draw: one pixel size after another.
+    for (int i = 0; i < 27; ++i) {
+        text.SetSize(16);
+        ASSERT_EQ(text.Draw(backend_->Renderer(), 0, 0, 1.0f + 0.25f * static_cast<float>(i), SDL_Color{255, 255, 255, 255},
+                            SDL_BLENDMODE_BLEND, "\x83\x58\x83\x5e\x81\x5b\x83\x67"),
+                  0);
+        EXPECT_LE(text.OpenFontSizes(), platform::sdl::TextRenderer::kMaxFontSizes);
+    }
+    EXPECT_LE(OpenFiles() - before, static_cast<int>(platform::sdl::TextRenderer::kMaxFontSizes * faces));
+}
+
+TEST_F(TextTest, NoFontWithTheGlyphsIsToldOnce) {
+    platform::sdl::FontFace latin;
+    if (!FindInstalledFamily("DejaVu Sans", &latin)) GTEST_SKIP() << "DejaVu Sans is not installed";
+    platform::sdl::TextRenderer text;
+    ASSERT_TRUE(text.Start());
+    text.SetChain({latin});
+    const SDL_Color white{255, 255, 255, 255};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(text.DrawUtf8(backend_->Renderer(), 0, 0, 1.0f, white, SDL_BLENDMODE_BLEND, "Latin only"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "every glyph is there";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(text.DrawUtf8(backend_->Renderer(), 0, 0, 1.0f, white, SDL_BLENDMODE_BLEND, "スタート"), 0);
+    EXPECT_EQ(text.DrawUtf8(backend_->Renderer(), 0, 20, 1.0f, white, SDL_BLENDMODE_BLEND, "画面"), 0);
+    text.SetSize(30);
+    EXPECT_EQ(text.DrawUtf8(backend_->Renderer(), 0, 40, 1.0f, white, SDL_BLENDMODE_BLEND, "行書体"), 0);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    EXPECT_NE(told.find("no installed font has the character U+30B9"), std::string::npos) << told;
+    EXPECT_NE(told.find(latin.file), std::string::npos) << told;
+    text.Stop();
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ const char* UsageText() {
            "  --data DIR          data folder holding pic/, sound/, music/, text/\n"
            "  --input FILE        input script (\"<pass> down|up|tap <KEY>\", \"<pass> close\")\n"
            "  --frames N          the window closes after pass N has drawn\n"
-           "  --seed N            seed of GetRand (default 1)\n"
+           "  --seed N            seed of GetRand (default: the script's seed line, or 1)\n"
            "  --rand-const V      every GetRand(n) returns min(V, n)\n"
            "  --trace FILE        write the call trace to FILE ('-': standard output)\n"
            "  --video none|sdl    headless (default) or the real backend\n"
@@ -100,6 +100,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             unsigned long long n = 0;
             if (!ParseNumber(value, 0ULL, ULLONG_MAX, &n)) return badValue("a whole number");
             o.seed = n;
+            o.seedGiven = true;
         } else if (name == "--rand-const") {
             if (!takeValue()) return false;
             int n = 0;

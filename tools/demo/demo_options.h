@@ -20,6 +20,7 @@ struct Options {
     std::optional<std::string> inputPath;
     std::optional<int> frames;           // --frames N: the window closes in pass N + 1
     unsigned long long seed = 1;
+    bool seedGiven = false;  // --seed was given: it overrides the script's seed line
     std::optional<int> randConst;
     std::optional<std::string> tracePath;  // "-" for standard output
     Video video = Video::None;

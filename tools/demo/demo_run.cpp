@@ -38,12 +38,23 @@ int Fail(int status, const std::string& message) {
 
 std::string Reason() { return std::strerror(errno); }
 
+// The time between the starts of consecutive passes, in fixed memory.
+struct PassTimer {
+    PassHistogram times;
+    std::optional<Clock::time_point> last;
+    void Mark() {
+        const auto now = Clock::now();
+        if (last) times.Add(std::chrono::duration<double, std::milli>(now - *last).count());
+        last = now;
+    }
+};
+
 // Installs the backend, plays the script through WinMain and takes the backend down again.
 template <typename B>
-int PlayThrough(std::unique_ptr<B> owned, ScriptPlayer& player, std::vector<Clock::time_point>& passStarts,
-                const std::function<void(B&, int)>& extra) {
+int PlayThrough(std::unique_ptr<B> owned, ScriptPlayer& player, PassTimer& passTimes,
+                const std::function<void(B&, int)>& extra, const std::function<void()>& atEnd = {}) {
     owned->onPass = [&](B& backend, int pass) {
-        passStarts.push_back(Clock::now());
+        passTimes.Mark();
         player.Step(backend, pass);
         if (extra) extra(backend, pass);
     };
@@ -52,18 +63,22 @@ int PlayThrough(std::unique_ptr<B> owned, ScriptPlayer& player, std::vector<Cloc
     int status = WinMain(nullptr, nullptr, noCommandLine, 1);
     // A window that could not open has been reported by the backend; say so in the status too.
     if (platform::ActiveBackend().InitFailed()) status = kExitFailed;
+    if (atEnd) atEnd();
     platform::SetBackend(nullptr);
     return status;
 }
 
 #if LANEGUARD_HAVE_SDL
 int PlaySdl(const Options& options, const std::vector<Shot>& shots, ScriptPlayer& player,
-            std::vector<Clock::time_point>& passStarts) {
+            PassTimer& passTimes, std::string* pacing) {
     auto backend = std::make_unique<platform::SdlBackend>();
     backend->SetFramePacing(!options.fast);
     // One file per pass is taken; further files of the same pass are copies (see Run).
     for (auto it = shots.rbegin(); it != shots.rend(); ++it) backend->ScheduleScreenshot(it->pass, it->path);
-    return PlayThrough<platform::SdlBackend>(std::move(backend), player, passStarts, {});
+    platform::SdlBackend* watched = backend.get();
+    return PlayThrough<platform::SdlBackend>(std::move(backend), player, passTimes, {}, [&] {
+        *pacing = options.fast ? std::string("pacing: none (--fast)") : watched->PacingDescription();
+    });
 }
 #endif
 
@@ -134,17 +149,17 @@ int Run(const Options& options, std::vector<Event> events, const Hooks& hooks) {
 
     const int closePass = ClosePass(events, options.frames);
     ScriptPlayer player(std::move(events), closePass);
-    std::vector<Clock::time_point> passStarts;
-    passStarts.reserve(closePass < (1 << 20) ? static_cast<std::size_t>(closePass) + 1 : 1u << 20);
+    PassTimer passTimes;
 
     const auto begin = Clock::now();
     int status = 0;
+    std::string pacing;
     if (options.video == Video::None) {
         status = PlayThrough<platform::HeadlessBackend>(std::make_unique<platform::HeadlessBackend>(), player,
-                                                        passStarts, hooks.onPass);
+                                                        passTimes, hooks.onPass);
     } else {
 #if LANEGUARD_HAVE_SDL
-        status = PlaySdl(options, shots, player, passStarts);
+        status = PlaySdl(options, shots, player, passTimes, &pacing);
 #endif
     }
     const auto end = Clock::now();
@@ -170,11 +185,9 @@ int Run(const Options& options, std::vector<Event> events, const Hooks& hooks) {
                                            shot.path + "'");
 
     if (options.stats) {
-        std::vector<double> millis;
-        for (std::size_t i = 1; i < passStarts.size(); ++i)
-            millis.push_back(std::chrono::duration<double, std::milli>(passStarts[i] - passStarts[i - 1]).count());
         const double wall = std::chrono::duration<double>(end - begin).count();
-        const std::string text = FormatStats(Summarize(std::move(millis)), wall);
+        std::string text = FormatStats(passTimes.times.Summary(), wall);
+        if (!pacing.empty()) text += pacing + "\n";
         std::FILE* to = trace == stdout ? stderr : stdout;
         std::fputs(text.c_str(), to);
         std::fflush(to);
@@ -195,7 +208,9 @@ int Main(const std::vector<std::string>& args) {
         std::string text;
         if (!ReadFile(*options.inputPath, &text))
             return Fail(kExitBadUsage, "cannot read input script '" + *options.inputPath + "': " + Reason());
-        if (!ParseScript(text, *options.inputPath, &events, &error)) return Fail(kExitBadUsage, error);
+        std::optional<unsigned long long> seed;
+        if (!ParseScript(text, *options.inputPath, &events, &error, &seed)) return Fail(kExitBadUsage, error);
+        if (seed && !options.seedGiven) options.seed = *seed;
     }
     return Run(options, std::move(events), {});
 }

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "platform/dxlib.h"
+#include "platform/input_log.h"
 
 namespace demo {
 namespace {
@@ -33,8 +34,10 @@ int KeyFromName(std::string_view name) {
 
 }  // namespace
 
-bool ParseScript(std::string_view text, const std::string& name, std::vector<Event>* events, std::string* error) {
+bool ParseScript(std::string_view text, const std::string& name, std::vector<Event>* events, std::string* error,
+                 std::optional<unsigned long long>* seed) {
     std::vector<Event> out;
+    std::optional<unsigned long long> seedLine;
     int lineNo = 0;
     int lastPass = 1;
     std::size_t pos = 0;
@@ -52,6 +55,18 @@ bool ParseScript(std::string_view text, const std::string& name, std::vector<Eve
             *error = name + ":" + std::to_string(lineNo) + ": " + what;
             return false;
         };
+        if (words[0] == "seed") {
+            if (!out.empty()) return fail("'seed' must come before the first event");
+            if (seedLine) return fail("a second 'seed' line");
+            if (words.size() != 2) return fail("'seed' takes one number");
+            unsigned long long n = 0;
+            const std::string_view v = words[1];
+            const auto [vend, vec] = std::from_chars(v.data(), v.data() + v.size(), n);
+            if (vec != std::errc() || vend != v.data() + v.size())
+                return fail("bad seed '" + std::string(v) + "': expected a whole number from 0");
+            seedLine = n;
+            continue;
+        }
         Event e;
         const std::string_view p = words[0];
         const auto [pend, ec] = std::from_chars(p.data(), p.data() + p.size(), e.pass);
@@ -70,8 +85,13 @@ bool ParseScript(std::string_view text, const std::string& name, std::vector<Eve
             e.kind = verb == "down" ? EventKind::Down : verb == "up" ? EventKind::Up : EventKind::Tap;
             if (words.size() < 3) return fail("'" + std::string(verb) + "' needs a key");
             if (words.size() > 3) return fail("unexpected '" + std::string(words[3]) + "' after the key");
-            e.key = KeyFromName(words[2]);
-            if (e.key < 0 || e.key > 255) return fail("unknown key '" + std::string(words[2]) + "'");
+            std::string upper(words[2]);
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            e.pad = platform::PadBitFromName(upper.c_str());
+            if (e.pad == 0) {
+                e.key = KeyFromName(words[2]);
+                if (e.key < 0 || e.key > 255) return fail("unknown key '" + std::string(words[2]) + "'");
+            }
         } else {
             return fail("unknown event '" + std::string(verb) + "': expected down, up, tap or close");
         }
@@ -79,6 +99,7 @@ bool ParseScript(std::string_view text, const std::string& name, std::vector<Eve
         out.push_back(e);
     }
     *events = std::move(out);
+    if (seed != nullptr) *seed = seedLine;
     return true;
 }
 

@@ -1,20 +1,20 @@
 #include "platform/common/file_table.h"
 
-#include <cstdio>
+#include "platform/common/media_probe.h"
 
 namespace platform {
 
 int FileTable::Open(const char* path) {
     if (path == nullptr) return -1;
-    std::FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) return -1;
+    // Only a regular file of a sane size is read: a FIFO, a device or a huge file is no story.
+    std::vector<unsigned char> bytes;
+    std::string why;
+    if (!ReadDataFile(path, FileKind::Text, &bytes, &why)) {
+        ReportRefusal(path, why);
+        return -1;
+    }
     File file;
-    char chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) file.data.insert(file.data.end(), chunk, chunk + n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return -1;  // a directory, or a read error
+    file.data.assign(bytes.begin(), bytes.end());
     return files_.Add(std::move(file));
 }
 

@@ -50,7 +50,9 @@ public:
         return 0;
     }
 
-    int MakeSound(std::shared_ptr<const std::vector<unsigned char>>, double) override { return ++made_; }
+    int MakeSound(const std::string&, std::shared_ptr<const std::vector<unsigned char>>, double) override {
+        return ++made_;
+    }
     void FreeSound(int) override {}
     void SetSoundVolume(int, int) override {}
     // Every voice sounds, silently, until the kit stops it or its time is up.

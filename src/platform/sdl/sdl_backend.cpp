@@ -22,6 +22,28 @@ Uint8 Clamp255(int v) { return static_cast<Uint8>(std::clamp(v, 0, 255)); }
 
 }  // namespace
 
+namespace sdl {
+
+bool VideoDriverAllowed(const char* current, const char* requested) {
+    if (current == nullptr) return false;
+    const std::string_view cur(current);
+    if (SDL_strcasecmp(current, "offscreen") != 0 && SDL_strcasecmp(current, "dummy") != 0) return true;
+    if (requested == nullptr) return false;
+    std::string_view list(requested);
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        std::string_view name = list.substr(0, comma);
+        while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+        while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+        if (name.size() == cur.size() && SDL_strncasecmp(name.data(), current, name.size()) == 0) return true;
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+}  // namespace sdl
+
 SdlBackend::Texture::~Texture() {
     for (Variant& v : variants) SDL_DestroyTexture(v.texture);
     if (texture != nullptr) SDL_DestroyTexture(texture);
@@ -100,7 +122,10 @@ SDL_Texture* SdlBackend::VariantOf(Texture& t, int x, int y, int w, int h, int d
     return tex;
 }
 
-SdlBackend::SdlBackend() : pacer_(SDL_GetPerformanceFrequency(), 60) {}
+SdlBackend::SdlBackend()
+    : pacer_(SDL_GetPerformanceFrequency(), 60),
+      judge_(SDL_GetPerformanceFrequency(), 60),
+      debug_(SDL_getenv("LANEGUARD_DEBUG") != nullptr) {}
 
 SdlBackend::~SdlBackend() { Close(); }
 
@@ -109,6 +134,12 @@ SdlBackend::~SdlBackend() { Close(); }
 void SdlBackend::SetFramePacing(bool on) {
     pacing_ = on;
     pacer_.Reset();
+    SetVsync(on && judge_.Mode() != sdl::PaceMode::Deadline && judge_.Decided());
+}
+
+void SdlBackend::SetVsync(bool on) {
+    if (renderer_ == nullptr || on == vsync_) return;
+    if (SDL_RenderSetVSync(renderer_, on ? 1 : 0) == 0) vsync_ = on;
 }
 
 void SdlBackend::ScheduleScreenshot(int pass, const std::string& pngPath) { screenshots_[pass] = pngPath; }
@@ -155,16 +186,35 @@ int SdlBackend::Open(const WindowSettings& settings) {
         sdlUp_ = false;
         return -1;
     };
+    // With no display SDL falls back to a driver that shows nothing: a game nobody can see would
+    // run until killed. Those drivers only when SDL_VIDEODRIVER asks for them.
+    auto noDisplay = [this] {
+        std::fprintf(stderr, "laneguard: no display found (neither DISPLAY nor WAYLAND_DISPLAY leads to one)\n");
+        initFailed_ = true;
+        if (sdlUp_) SDL_Quit();
+        sdlUp_ = false;
+        return -1;
+    };
+#if !defined(_WIN32) && !defined(__APPLE__)
+    auto unset = [](const char* name) {
+        const char* v = SDL_getenv(name);
+        return v == nullptr || *v == '\0';
+    };
+    // Said before SDL tries the display libraries, which have their own complaints.
+    if (unset("SDL_VIDEODRIVER") && unset("DISPLAY") && unset("WAYLAND_DISPLAY")) return noDisplay();
+#endif
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("SDL_Init");
     sdlUp_ = true;
+    if (!sdl::VideoDriverAllowed(SDL_GetCurrentVideoDriver(), SDL_getenv("SDL_VIDEODRIVER"))) return noDisplay();
     const std::string title = windowText_.empty() ? "laneguard" : sdl::Cp932ToUtf8(windowText_, "?");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    fullscreen_ = !windowed_;
+    fullscreen_ = startFullscreen_.value_or(!windowed_);
+    windowed_ = !fullscreen_;
     if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenW_, screenH_, flags);
     if (window_ == nullptr) return fail("SDL_CreateWindow");
-    // No vsync: its flag is not evidence of a real one (a virtual display fakes it at 16 ms), and
-    // the pacer keeps the rate in any case.
+    // No vsync yet: its flag is not evidence of a real one (a virtual display fakes it at 16 ms).
+    // The first paced present measures what the display does with it (ProbeVsync).
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_ == nullptr) return fail("SDL_CreateRenderer");
@@ -180,6 +230,7 @@ int SdlBackend::Open(const WindowSettings& settings) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     pacer_.Reset();
+    vsync_ = false;
     lastFlipEnd_ = Now();
     return 0;
 }
@@ -216,8 +267,24 @@ int SdlBackend::Present() {
         TakeScreenshot(shot->second);
         screenshots_.erase(shot);
     }
+    if (pacing_ && !judge_.Decided()) ProbeVsync();
     const std::uint64_t waitStart = Now();
     std::uint64_t waitEnd = waitStart;
+    if (pacing_ && judge_.Mode() == sdl::PaceMode::Vsync) {
+        // The display's own 60 Hz paces the loop: the present waits for the blank.
+        SDL_RenderPresent(renderer_);
+        const std::uint64_t end = Now();
+        if (judge_.Watch(waitStart, end)) {
+            SetVsync(false);
+            pacer_.Reset();
+            if (debug_) std::fprintf(stderr, "laneguard: %s\n", judge_.Describe().c_str());
+        }
+        timing_.workMs = Ms(enter - lastFlipEnd_);
+        timing_.waitMs = Ms(end - waitStart);
+        timing_.periodMs = Ms(end - lastFlipEnd_);
+        lastFlipEnd_ = end;
+        return 0;
+    }
     if (pacing_) {
         const double nsPerTick = 1e9 / static_cast<double>(SDL_GetPerformanceFrequency());
         waitEnd = pacer_.Wait(
@@ -236,22 +303,70 @@ int SdlBackend::Present() {
     return 0;
 }
 
+void SdlBackend::ProbeVsync() {
+    // Runs before the first pass draws: a few blank frames, presented with vsync and nothing
+    // else to wait for, timed. At most a second, should the presents crawl.
+    if (SDL_RenderSetVSync(renderer_, 1) != 0) {
+        judge_.Abandon("vsync cannot be turned on");
+    } else {
+        vsync_ = true;
+        const std::uint64_t limit = Now() + SDL_GetPerformanceFrequency();
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        while (!judge_.Decided()) {
+            SDL_RenderClear(renderer_);
+            SDL_RenderPresent(renderer_);
+            const std::uint64_t t = Now();
+            if (judge_.Probe(t)) break;
+            if (t > limit) judge_.Abandon("the display took over a second to show a few frames");
+        }
+        SDL_RenderClear(renderer_);
+    }
+    SetVsync(judge_.Mode() != sdl::PaceMode::Deadline);
+    pacer_.Reset();
+    if (debug_) std::fprintf(stderr, "laneguard: %s\n", judge_.Describe().c_str());
+}
+
 int SdlBackend::PollEvents(std::vector<InputEvent>& out) {
     if (sdlUp_) {
         SDL_Event e;
         while (SDL_PollEvent(&e) != 0) HandleEvent(e);
+        if (!closed_ && !closeRequested_ && Paused()) WaitWhilePaused();
         const int pads = pads_.Buttons();
         if (pads != padBits_) Queue(InputEvent::Kind::Pads, pads);
         padBits_ = pads;
     }
     if (initFailed_ && !closed_) Queue(InputEvent::Kind::Close, 0);
-    closed_ = closed_ || initFailed_;
     out.insert(out.end(), events_.begin(), events_.end());
     events_.clear();
     return 0;
 }
 
-void SdlBackend::Queue(InputEvent::Kind kind, int value, int x, int y) { events_.push_back(InputEvent{kind, value, x, y}); }
+void SdlBackend::WaitWhilePaused() {
+    // No passes while the window is not the active one: the game, its clock and its sound stand
+    // still until it is active again. Closing the window still ends the game at once.
+    const std::uint64_t start = Now();
+    mixer_.SetPaused(true);
+    while (Paused() && !closed_ && !closeRequested_) {
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, 100) != 0) {
+            HandleEvent(e);
+            while (SDL_PollEvent(&e) != 0) HandleEvent(e);
+        }
+        if (whilePaused && Paused()) whilePaused(*this);
+    }
+    mixer_.SetPaused(false);
+    pausedTicks_ += Now() - start;
+    // The pause is no late frame: pacing starts afresh from here.
+    pacer_.Reset();
+    judge_.Rebase();
+    lastFlipEnd_ = Now();
+}
+
+void SdlBackend::Queue(InputEvent::Kind kind, int value, int x, int y) {
+    if (kind == InputEvent::Kind::Close) closed_ = true;
+    events_.push_back(InputEvent{kind, value, x, y});
+}
 
 void SdlBackend::HandleEvent(const SDL_Event& e) {
     if (pads_.HandleEvent(e)) return;
@@ -262,7 +377,14 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_CLOSE: Queue(InputEvent::Kind::Close, 0); break;
-                case SDL_WINDOWEVENT_FOCUS_LOST: Queue(InputEvent::Kind::FocusLost, 0); break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    Queue(InputEvent::Kind::FocusLost, 0);
+                    focused_ = false;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
+                case SDL_WINDOWEVENT_MINIMIZED: minimized_ = true; break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED: minimized_ = false; break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_RESIZED: UpdateScaling(); break;
                 default: break;
@@ -275,7 +397,11 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
                 if (e.key.repeat == 0) ToggleFullscreen();
                 break;
             }
-            if (sc == SDL_SCANCODE_F11 && e.key.repeat == 0) ToggleFullscreen();
+            if (sc == SDL_SCANCODE_F11) {
+                // F11 belongs to the window as well.
+                if (e.key.repeat == 0) ToggleFullscreen();
+                break;
+            }
             if (e.key.repeat != 0) break;
             const int code = sdl::KitKeyFromKey(sc, e.key.keysym.sym);
             if (code >= 0) Queue(InputEvent::Kind::KeyDown, code);
@@ -564,7 +690,8 @@ int SdlBackend::DrawTextRun(int x, int y, unsigned int color, std::string_view t
 
 // --- The clock ------------------------------------------------------------------------------
 
-std::uint64_t SdlBackend::Ticks() { return SDL_GetPerformanceCounter(); }
+// The time spent paused is left out: a sound's playing time stands still with the game.
+std::uint64_t SdlBackend::Ticks() { return SDL_GetPerformanceCounter() - pausedTicks_; }
 std::uint64_t SdlBackend::TicksPerSecond() { return SDL_GetPerformanceFrequency(); }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,13 @@ union SDL_Event;
 
 namespace platform {
 
+namespace sdl {
+// Whether the video driver SDL chose may run the game: any driver with a display, and SDL's
+// offscreen and dummy drivers (no display at all) only when SDL_VIDEODRIVER names them.
+// `requested` is SDL_VIDEODRIVER's value (nullptr when unset), possibly a comma-separated list.
+bool VideoDriverAllowed(const char* current, const char* requested);
+}  // namespace sdl
+
 class SdlBackend : public Backend {
 public:
     SdlBackend();
@@ -41,9 +49,26 @@ public:
     // Scripted input, through the kit: once used, the keyboard and the pads are the script's.
     void SetKey(int code, bool held) { ActiveKit().ScriptKey(code, held); }
     void ReleaseAllKeys() { ActiveKit().ScriptReleaseAllKeys(); }
-    void RequestClose() { ActiveKit().ScriptClose(); }
+    void SetPad(int bits) { ActiveKit().ScriptPad(bits); }
+    void RequestClose() {
+        closeRequested_ = true;
+        ActiveKit().ScriptClose();
+    }
     // false: no pacing at all (a timedemo).
     void SetFramePacing(bool on);
+    // true: while the window is not the active one (focus lost, minimised), polling holds the
+    // game, its clock and its sound until it is active again or closed. Off by default (tools,
+    // tests).
+    void SetPauseWhenInactive(bool on) { pauseWhenInactive_ = on; }
+    // The player's choice of full screen or window, which the game's own ChangeWindowMode before
+    // DxLib_Init does not override. Call before Open.
+    void SetStartFullscreen(bool on) { startFullscreen_ = on; }
+    bool Paused() const { return pauseWhenInactive_ && (!focused_ || minimized_); }
+    // Called about every 100 ms while paused (tests).
+    std::function<void(SdlBackend&)> whilePaused;
+    // How the loop is paced, once the first paced ScreenFlip has measured the display.
+    std::string PacingDescription() const { return judge_.Describe(); }
+    sdl::PaceMode PaceMode() const { return pacing_ ? judge_.Mode() : sdl::PaceMode::Deadline; }
     // Saves what pass `pass` drew as a 640 x 480 PNG (written when it is presented).
     void ScheduleScreenshot(int pass, const std::string& pngPath);
 
@@ -91,8 +116,9 @@ public:
     int DrawTextRun(int x, int y, unsigned int color, std::string_view text, const FontState& font,
                     const DrawState& state) override;
 
-    int MakeSound(std::shared_ptr<const std::vector<unsigned char>> ogg, double seconds) override {
-        return mixer_.MakeSound(std::move(ogg), seconds);
+    int MakeSound(const std::string& path, std::shared_ptr<const std::vector<unsigned char>> ogg,
+                  double seconds) override {
+        return mixer_.MakeSound(path, std::move(ogg), seconds);
     }
     void FreeSound(int sound) override { mixer_.FreeSound(sound); }
     void SetSoundVolume(int volume, int sound) override { mixer_.SetVolume(volume, sound); }
@@ -132,6 +158,9 @@ private:
     void ToggleFullscreen();
     void TakeScreenshot(const std::string& path);
     void Queue(InputEvent::Kind kind, int value, int x = 0, int y = 0);
+    void WaitWhilePaused();
+    void ProbeVsync();
+    void SetVsync(bool on);
     float PixelScale() const;
 
     SDL_Window* window_ = nullptr;
@@ -147,13 +176,22 @@ private:
     int pass_ = 0;
     bool pacing_ = true;
     sdl::FramePacer pacer_;
+    sdl::VsyncJudge judge_;
+    bool vsync_ = false;
+    bool debug_ = false;  // LANEGUARD_DEBUG: say on stderr how the loop is paced
     std::uint64_t lastFlipEnd_ = 0;
     PassTiming timing_;
     std::map<int, std::string> screenshots_;
 
     std::vector<InputEvent> events_;  // since the last poll
-    bool closed_ = false;
+    bool closed_ = false;          // a close was handed to the kit
+    bool closeRequested_ = false;  // RequestClose: ends a pause too
     int padBits_ = 0;
+    bool pauseWhenInactive_ = false;
+    std::optional<bool> startFullscreen_;
+    bool focused_ = true;
+    bool minimized_ = false;
+    std::uint64_t pausedTicks_ = 0;  // time spent paused, which the clock leaves out
 
     std::map<int, std::unique_ptr<Texture>> textures_;
     int nextTexture_ = 1;

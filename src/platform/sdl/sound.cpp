@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <string>
 
+#include "platform/common/media_probe.h"
 
 namespace platform::sdl {
 namespace {
@@ -87,6 +90,8 @@ void Mixer::Close() {
             quit_ = true;
             for (Job& j : jobs_) j.pcm->cancelled = true;
             jobs_.clear();
+            // A long piece may be half decoded: stop it too, so that closing does not wait for it.
+            if (current_) current_->cancelled = true;
         }
         wake_.notify_all();
         worker_.join();
@@ -99,56 +104,85 @@ void Mixer::Close() {
     }
 }
 
-void Mixer::Decode(const Job& job) const {
+void Mixer::Decode(const Job& job) const noexcept {
+    Pcm& pcm = *job.pcm;
+    try {
+        DecodeInto(job);
+    } catch (const std::exception& e) {
+        // Out of memory, most likely: the sound stays silent and the game goes on.
+        pcm.bytes.clear();
+        pcm.bytes.shrink_to_fit();
+        ReportRefusal(job.path, std::string("decoding failed: ") + e.what());
+    } catch (...) {
+        pcm.bytes.clear();
+        pcm.bytes.shrink_to_fit();
+        ReportRefusal(job.path, "decoding failed");
+    }
+    pcm.done.store(true, std::memory_order_release);
+}
+
+void Mixer::DecodeInto(const Job& job) const {
     Pcm& pcm = *job.pcm;
     const std::vector<unsigned char>& file = *job.file;
     Memory m{file.data(), file.size(), 0};
     OggVorbis_File vf;
-    if (ov_open_callbacks(&m, &vf, nullptr, 0, kMemoryCallbacks) != 0) {
-        pcm.done.store(true, std::memory_order_release);
-        return;
-    }
+    if (ov_open_callbacks(&m, &vf, nullptr, 0, kMemoryCallbacks) != 0) return;
+    struct Clear {
+        OggVorbis_File* vf;
+        ~Clear() { ov_clear(vf); }
+    } clear{&vf};
     const vorbis_info* info = ov_info(&vf, -1);
     const int srcChannels = info != nullptr ? info->channels : 0;
-    const int srcRate = info != nullptr ? static_cast<int>(info->rate) : 0;
-    SDL_AudioStream* stream = nullptr;
-    if (srcChannels > 0 && srcRate > 0)
-        stream = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(srcChannels), srcRate, format_,
-                                    static_cast<Uint8>(channels_), rate_);
-    if (stream != nullptr) {
-        const double seconds = ov_time_total(&vf, -1);
-        const int frameBytes = channels_ * static_cast<int>(SDL_AUDIO_BITSIZE(format_) / 8);
-        if (seconds > 0 && seconds < 3600) pcm.bytes.reserve(static_cast<std::size_t>(seconds * rate_ + 1) * static_cast<std::size_t>(frameBytes));
-        auto drain = [&] {
-            for (int avail = SDL_AudioStreamAvailable(stream); avail > 0; avail = SDL_AudioStreamAvailable(stream)) {
-                const std::size_t at = pcm.bytes.size();
-                pcm.bytes.resize(at + static_cast<std::size_t>(avail));
-                const int got = SDL_AudioStreamGet(stream, pcm.bytes.data() + at, avail);
-                pcm.bytes.resize(at + static_cast<std::size_t>(got > 0 ? got : 0));
-                if (got <= 0) break;
+    const long srcRate = info != nullptr ? info->rate : 0;
+    // The same bounds the load checked, in case the decoder reads the header otherwise.
+    if (srcChannels <= 0 || srcChannels > kMaxSoundChannels || srcRate < kMinSoundRate || srcRate > kMaxSoundRate) return;
+    SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(srcChannels), static_cast<int>(srcRate),
+                                                 format_, static_cast<Uint8>(channels_), rate_);
+    if (stream == nullptr) return;
+    struct Free {
+        SDL_AudioStream* s;
+        ~Free() { SDL_FreeAudioStream(s); }
+    } free{stream};
+    const std::size_t frameBytes = static_cast<std::size_t>(channels_) * (SDL_AUDIO_BITSIZE(format_) / 8);
+    const std::size_t maxBytes = std::min(job.maxBytes, kMaxSoundDecodedBytes) / frameBytes * frameBytes;
+    const double seconds = ov_time_total(&vf, -1);
+    if (seconds > 0 && seconds < kMaxSoundSeconds)
+        pcm.bytes.reserve(std::min(maxBytes, static_cast<std::size_t>(seconds * rate_ + 1) * frameBytes));
+    bool full = false;
+    auto drain = [&] {
+        for (int avail = SDL_AudioStreamAvailable(stream); avail > 0 && !full; avail = SDL_AudioStreamAvailable(stream)) {
+            const std::size_t at = pcm.bytes.size();
+            std::size_t want = static_cast<std::size_t>(avail);
+            if (at + want >= maxBytes) {
+                want = maxBytes - at;
+                full = true;  // the stated length is reached: what follows is cut
             }
-        };
-        char buf[16384];
-        int section = 0;
-        int holes = 0;
-        const int bigEndian = SDL_BYTEORDER == SDL_BIG_ENDIAN ? 1 : 0;
-        while (!pcm.cancelled.load(std::memory_order_relaxed)) {
-            const long n = ov_read(&vf, buf, sizeof buf, bigEndian, 2, 1, &section);
-            if (n == OV_HOLE && ++holes < 1000) continue;  // a gap in a damaged stream
-            if (n <= 0) break;                              // the end, or damage it cannot pass
-            const vorbis_info* now = ov_info(&vf, section);
-            if (now == nullptr || now->channels != srcChannels || now->rate != srcRate) break;
-            if (SDL_AudioStreamPut(stream, buf, static_cast<int>(n)) != 0) break;
-            drain();
+            if (want == 0) break;
+            pcm.bytes.resize(at + want);
+            const int got = SDL_AudioStreamGet(stream, pcm.bytes.data() + at, static_cast<int>(want));
+            pcm.bytes.resize(at + static_cast<std::size_t>(got > 0 ? got : 0));
+            if (got <= 0) break;
         }
+    };
+    char buf[16384];
+    int section = 0;
+    int holes = 0;
+    const int bigEndian = SDL_BYTEORDER == SDL_BIG_ENDIAN ? 1 : 0;
+    while (!full && !pcm.cancelled.load(std::memory_order_relaxed)) {
+        const long n = ov_read(&vf, buf, sizeof buf, bigEndian, 2, 1, &section);
+        if (n == OV_HOLE && ++holes < 1000) continue;  // a gap in a damaged stream
+        if (n <= 0) break;                              // the end, or damage it cannot pass
+        const vorbis_info* now = ov_info(&vf, section);
+        if (now == nullptr || now->channels != srcChannels || now->rate != srcRate) break;
+        if (SDL_AudioStreamPut(stream, buf, static_cast<int>(n)) != 0) break;
+        drain();
+    }
+    if (!full) {
         SDL_AudioStreamFlush(stream);
         drain();
-        SDL_FreeAudioStream(stream);
-        pcm.bytes.resize(pcm.bytes.size() / static_cast<std::size_t>(frameBytes) * static_cast<std::size_t>(frameBytes));
-        pcm.bytes.shrink_to_fit();
     }
-    ov_clear(&vf);
-    pcm.done.store(true, std::memory_order_release);
+    pcm.bytes.resize(pcm.bytes.size() / frameBytes * frameBytes);
+    pcm.bytes.shrink_to_fit();
 }
 
 void Mixer::Worker() {
@@ -160,11 +194,13 @@ void Mixer::Worker() {
             if (quit_) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
+            current_ = job.pcm;
             busy_ = true;
         }
         Decode(job);
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            current_.reset();
             busy_ = false;
         }
         idle_.notify_all();
@@ -176,13 +212,19 @@ void Mixer::WaitForDecodes() {
     idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
 }
 
-int Mixer::MakeSound(std::shared_ptr<const std::vector<unsigned char>> ogg, double seconds) {
+int Mixer::MakeSound(const std::string& path, std::shared_ptr<const std::vector<unsigned char>> ogg,
+                     double seconds) {
     if (!ogg || !HeadersDecode(*ogg)) return -1;
     Sound s;
     s.seconds = seconds;
     if (open_) {
         s.pcm = std::make_shared<Pcm>();
-        Job job{std::move(ogg), s.pcm};
+        const std::size_t frameBytes = static_cast<std::size_t>(channels_) * (SDL_AUDIO_BITSIZE(format_) / 8);
+        const double frames = (seconds + 1.0) * rate_;
+        const std::size_t maxBytes = frames * static_cast<double>(frameBytes) < static_cast<double>(kMaxSoundDecodedBytes)
+                                         ? static_cast<std::size_t>(frames) * frameBytes
+                                         : kMaxSoundDecodedBytes;
+        Job job{path, std::move(ogg), s.pcm, maxBytes};
         if (seconds <= kDecodeAtLoadSeconds) {
             Decode(job);
         } else {
@@ -316,6 +358,27 @@ void Mixer::SetVolume(int volume, int sound) {
     Sound& s = it->second;
     s.volume = std::clamp(volume, 0, 255);
     if (s.chunk != nullptr) Mix_VolumeChunk(s.chunk, (s.volume * MIX_MAX_VOLUME + 127) / 255);
+}
+
+void Mixer::SetPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (paused) {
+        pausedAt_ = Now();
+        if (open_) Mix_Pause(-1);
+        return;
+    }
+    if (open_) Mix_Resume(-1);
+    // The silent clock skips the time spent paused.
+    const std::uint64_t held = Now() - pausedAt_;
+    for (auto& entry : voices_)
+        if (entry.second.channel < 0) entry.second.start += held;
+}
+
+std::size_t Mixer::DecodedBytes(int sound) const {
+    auto it = sounds_.find(sound);
+    if (it == sounds_.end() || !it->second.pcm || !it->second.pcm->done.load(std::memory_order_acquire)) return 0;
+    return it->second.pcm->bytes.size();
 }
 
 int Mixer::PlayingChannels() const { return open_ ? Mix_Playing(-1) : 0; }

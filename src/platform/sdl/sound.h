@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -39,13 +40,18 @@ public:
     bool HasDevice() const { return open_; }
 
     // A sound from a whole Ogg Vorbis file, `seconds` long; -1 when its headers do not decode.
-    int MakeSound(std::shared_ptr<const std::vector<unsigned char>> ogg, double seconds);
+    // It decodes to at most a second more than `seconds`; `path` names it in messages.
+    int MakeSound(const std::string& path, std::shared_ptr<const std::vector<unsigned char>> ogg, double seconds);
     void FreeSound(int sound);
     void FreeAll();
     void SetVolume(int volume, int sound);  // 0..255, in the kit's order (ChangeVolumeSoundMem)
     int StartVoice(int sound, bool loop);
     void StopVoice(int voice);
     bool VoiceActive(int voice);
+
+    // Holds every voice where it is (the silent clock too), or lets them go on from there.
+    void SetPaused(bool paused);
+    bool Paused() const { return paused_; }
 
     // Starts the voices that waited for their decode and forgets those that ended. Cheap;
     // called once a pass.
@@ -55,6 +61,8 @@ public:
 
     std::size_t LiveSounds() const { return sounds_.size(); }
     std::size_t LiveVoices() const { return voices_.size(); }
+    // Bytes of PCM the sound decoded to (0 while it decodes, without a device, or for a bad id).
+    std::size_t DecodedBytes(int sound) const;
     // Mixer channels playing now (0 without a device).
     int PlayingChannels() const;
 
@@ -66,8 +74,10 @@ private:
         std::atomic<bool> cancelled{false};
     };
     struct Job {
+        std::string path;
         std::shared_ptr<const std::vector<unsigned char>> file;
         std::shared_ptr<Pcm> pcm;
+        std::size_t maxBytes = 0;  // the decode stops here: the stated length and a second more
     };
     struct Sound {
         std::shared_ptr<Pcm> pcm;
@@ -83,7 +93,9 @@ private:
         std::uint64_t start = 0;  // silent mode: start tick
     };
 
-    void Decode(const Job& job) const;
+    // Never throws: a decode that fails leaves an empty, silent sound.
+    void Decode(const Job& job) const noexcept;
+    void DecodeInto(const Job& job) const;
     void Worker();
     bool Ready(Sound& s);
     // Puts a voice on a channel once its sound is decoded; false when it cannot sound.
@@ -92,6 +104,8 @@ private:
     int FreeChannel();
 
     bool open_ = false;
+    bool paused_ = false;
+    std::uint64_t pausedAt_ = 0;
     int rate_ = 44100;
     Uint16 format_ = AUDIO_S16SYS;
     int channels_ = 2;
@@ -105,6 +119,7 @@ private:
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::deque<Job> jobs_;
+    std::shared_ptr<Pcm> current_;  // the decode in progress, so that Close can cancel it
     bool busy_ = false;
     bool quit_ = false;
     std::thread worker_;

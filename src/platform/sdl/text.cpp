@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 namespace platform::sdl {
@@ -200,6 +201,28 @@ void TextRenderer::CloseFonts() {
         for (TTF_Font* f : fonts)
             if (f != nullptr) TTF_CloseFont(f);
     fonts_.clear();
+    fontSizesUsed_.clear();
+}
+
+void TextRenderer::SetChain(std::vector<FontFace> chain) {
+    chain_ = std::move(chain);
+    family_.clear();
+    CloseFonts();
+    ClearCache();
+}
+
+void TextRenderer::ReportMissing(const char* what, char32_t c) {
+    if (toldMissing_) return;
+    toldMissing_ = true;
+    std::string faces;
+    for (const FontFace& f : chain_) faces += (faces.empty() ? "" : ", ") + f.file;
+    if (faces.empty()) faces = "none found";
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    std::fprintf(stderr,
+                 "laneguard: %s%s: text shows as boxes or not at all; install a Japanese font "
+                 "(Debian: fonts-ipafont-gothic). Fonts tried: %s\n",
+                 what, c != 0 ? code : "", faces.c_str());
 }
 
 void TextRenderer::SetFace(const std::string& family) {
@@ -212,18 +235,39 @@ void TextRenderer::SetFace(const std::string& family) {
 
 std::vector<TTF_Font*>& TextRenderer::FontsAt(int pixelSize) {
     auto it = fonts_.find(pixelSize);
-    if (it != fonts_.end()) return it->second;
+    if (it != fonts_.end()) {
+        auto used = std::find(fontSizesUsed_.begin(), fontSizesUsed_.end(), pixelSize);
+        if (used != fontSizesUsed_.begin()) fontSizesUsed_.splice(fontSizesUsed_.begin(), fontSizesUsed_, used);
+        return it->second;
+    }
+    // A window resized through many sizes keeps only the last few sizes' fonts open.
+    while (fonts_.size() >= kMaxFontSizes && !fontSizesUsed_.empty()) {
+        auto old = fonts_.find(fontSizesUsed_.back());
+        fontSizesUsed_.pop_back();
+        if (old == fonts_.end()) continue;
+        for (TTF_Font* f : old->second)
+            if (f != nullptr) TTF_CloseFont(f);
+        fonts_.erase(old);
+    }
     if (chain_.empty()) chain_ = FontChain(family_);
     std::vector<TTF_Font*> fonts;
     for (const FontFace& face : chain_) {
         TTF_Font* f = TTF_OpenFontIndex(face.file.c_str(), pixelSize, face.index);
         if (f != nullptr) fonts.push_back(f);
     }
+    if (fonts.empty()) ReportMissing("no font opens", 0);
     // The replacement mark: U+FFFD where a face has it, else the geta mark every Japanese font has.
     bool haveFffd = false;
     for (TTF_Font* f : fonts) haveFffd = haveFffd || TTF_GlyphIsProvided32(f, 0xFFFD) != 0;
     replacement_ = haveFffd || fonts.empty() ? "\xEF\xBF\xBD" : "\xE3\x80\x93";
+    fontSizesUsed_.push_front(pixelSize);
     return fonts_.emplace(pixelSize, std::move(fonts)).first->second;
+}
+
+std::size_t TextRenderer::FirstWithGlyph(const std::vector<TTF_Font*>& fonts, char32_t c) {
+    for (std::size_t i = 0; i < fonts.size(); ++i)
+        if (TTF_GlyphIsProvided32(fonts[i], static_cast<Uint32>(c))) return i;
+    return fonts.size();
 }
 
 SDL_Surface* TextRenderer::RenderLine(int pixelSize, const std::u32string& text) {
@@ -237,7 +281,12 @@ SDL_Surface* TextRenderer::RenderLine(int pixelSize, const std::u32string& text)
     std::vector<Run> runs;
     for (char32_t c : text) {
         if (c < 0x20 || c == 0x7F) continue;
-        const std::size_t f = FaceFor(c, pixelSize);
+        std::size_t f = FirstWithGlyph(fonts, c);
+        if (f == fonts.size()) {
+            // No face of the chain has it: the first face draws its missing-glyph box.
+            if (c != U'\uFFFD' && c != U'\u3013') ReportMissing("no installed font has the character ", c);
+            f = 0;
+        }
         if (runs.empty() || runs.back().font != f) runs.push_back(Run{f, {}});
         AppendUtf8(runs.back().utf8, c);
     }
@@ -281,10 +330,9 @@ SDL_Surface* TextRenderer::RenderLine(int pixelSize, const std::u32string& text)
 }
 
 std::size_t TextRenderer::FaceFor(char32_t c, int pixelSize) {
-    std::vector<TTF_Font*>& fonts = FontsAt(pixelSize);
-    for (std::size_t i = 0; i < fonts.size(); ++i)
-        if (TTF_GlyphIsProvided32(fonts[i], static_cast<Uint32>(c))) return i;
-    return 0;
+    const std::vector<TTF_Font*>& fonts = FontsAt(pixelSize);
+    const std::size_t f = FirstWithGlyph(fonts, c);
+    return f < fonts.size() ? f : 0;
 }
 
 int TextRenderer::Draw(SDL_Renderer* renderer, int x, int y, float pixelScale, SDL_Color color, SDL_BlendMode blend,

@@ -38,6 +38,8 @@ class TextRenderer {
 public:
     static constexpr std::size_t kMaxCachedLines = 256;
     static constexpr std::size_t kMaxCachedPixels = 8u << 20;
+    // Pixel sizes whose fonts stay open; the least recently drawn size is closed first.
+    static constexpr std::size_t kMaxFontSizes = 4;
 
     TextRenderer() = default;
     ~TextRenderer();
@@ -53,6 +55,8 @@ public:
     void SetSize(int size) { size_ = size < 1 ? 1 : size > 512 ? 512 : size; }
     void SetAntialias(bool on) { antialias_ = on; }
     const std::vector<FontFace>& Chain() const { return chain_; }
+    // Draws with these faces instead of the family's chain (tests).
+    void SetChain(std::vector<FontFace> chain);
 
     // Draws CP932 text with its top-left corner at logical (x, y). `pixelScale` is output pixels
     // per logical pixel: the line is rendered at that resolution so it stays sharp. Colour and
@@ -70,6 +74,8 @@ public:
     void ClearCache();
     std::size_t CachedLines() const { return lru_.size(); }
     std::size_t CachedPixels() const { return cachedPixels_; }
+    // Pixel sizes with fonts open now.
+    std::size_t OpenFontSizes() const { return fonts_.size(); }
 
 private:
     struct Line {
@@ -84,11 +90,16 @@ private:
                   const std::string& bytes, bool isUtf8);
     SDL_Surface* RenderLine(int pixelSize, const std::u32string& text);
     void CloseFonts();
+    // The first font that has the character's glyph, or fonts.size() when none has it.
+    static std::size_t FirstWithGlyph(const std::vector<TTF_Font*>& fonts, char32_t c);
+    void ReportMissing(const char* what, char32_t c);
 
     bool started_ = false;
     std::string family_;
     std::vector<FontFace> chain_;
     std::map<int, std::vector<TTF_Font*>> fonts_;  // by pixel size, one per face of the chain
+    std::list<int> fontSizesUsed_;                  // the sizes in fonts_, most recently drawn first
+    bool toldMissing_ = false;
     std::string replacement_ = "\xEF\xBF\xBD";
     int size_ = 16;
     bool antialias_ = true;

@@ -80,7 +80,7 @@ public:
     int battles = 0;
     int endings = 0;
 
-    // The loads, known by their bytes: the backend sees no paths.
+    // The loads: pictures known by their bytes (the backend sees no paths), sounds by their path.
     int MakeImage(const std::vector<unsigned char>& png, int w, int h) override {
         const std::string p = PathOf(png);
         if (p == "pic/Titlelogo.png") Enter(kTitle);
@@ -92,11 +92,12 @@ public:
         NoteLoad(p, t0);
         return h2;
     }
-    int MakeSound(std::shared_ptr<const std::vector<unsigned char>> ogg, double seconds) override {
+    int MakeSound(const std::string& path, std::shared_ptr<const std::vector<unsigned char>> ogg,
+                  double seconds) override {
         loadedThisPass_ = true;
-        const std::string p = ogg ? PathOf(*ogg) : "";
+        const std::string p = path;
         const double t0 = ThreadCpuMs();
-        const int h = SdlBackend::MakeSound(std::move(ogg), seconds);
+        const int h = SdlBackend::MakeSound(path, std::move(ogg), seconds);
         NoteLoad(p, t0);
         return h;
     }
