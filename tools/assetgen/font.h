@@ -28,6 +28,8 @@ public:
 
     // The brush font, found with fontconfig.
     static std::unique_ptr<Font> Brush();
+    // Any installed family, found with fontconfig (throws when it is not installed).
+    static std::unique_ptr<Font> Family(const std::string& family);
 
     bool HasGlyph(char32_t c) const;
     // Characters of the text that the font has no glyph for (controls excepted).

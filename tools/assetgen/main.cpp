@@ -6,6 +6,9 @@
 //   laneguard-assetgen balloons SOURCE OUT.png
 //   laneguard-assetgen story OUT.csv --rows R --cells C --width PIXELS SOURCE...
 //   laneguard-assetgen music SCORE OUT.ogg
+//   laneguard-assetgen specimen OUT.png --size PIXELS --lines SOURCE FAMILY...
+//                                                 the lines of SOURCE (a story source) in each
+//                                                 family, to compare faces side by side
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -54,7 +57,7 @@ int ParsePositive(const std::string& option, const std::string& value) {
 }
 
 int Run(const std::vector<std::string>& args) {
-    if (args.empty()) throw UsageError{"no command (sprite, scene, balloons, story or music)"};
+    if (args.empty()) throw UsageError{"no command (sprite, scene, balloons, story, music or specimen)"};
     const std::string& cmd = args[0];
     if (cmd == "sprite") {
         if (args.size() != 3) throw UsageError{"usage: sprite SOURCE OUTDIR"};
@@ -94,6 +97,23 @@ int Run(const std::vector<std::string>& args) {
         if (args.size() != 3) throw UsageError{"usage: music SCORE OUT.ogg"};
         const assetgen::Audio audio = assetgen::RenderScore(args[1]);
         WriteAtomically(args[2], [&](const std::string& p) { assetgen::WriteOggVorbis(audio, p); });
+    } else if (cmd == "specimen") {
+        int size = 20;
+        std::string linesPath;
+        std::vector<std::string> families;
+        for (std::size_t i = 2; i < args.size(); ++i) {
+            if (args[i] == "--size" || args[i] == "--lines") {
+                if (i + 1 >= args.size()) throw UsageError{args[i] + " needs a value"};
+                if (args[i] == "--size") size = ParsePositive("--size", args[++i]);
+                else linesPath = args[++i];
+            } else {
+                families.push_back(args[i]);
+            }
+        }
+        if (args.size() < 2 || linesPath.empty() || families.empty())
+            throw UsageError{"usage: specimen OUT.png --size PIXELS --lines SOURCE FAMILY..."};
+        const assetgen::Image image = assetgen::PaintSpecimen(families, assetgen::ReadStoryLines(linesPath), size);
+        WriteAtomically(args[1], [&](const std::string& p) { assetgen::WritePng(image, p); });
     } else {
         throw UsageError{"unknown command '" + cmd + "'"};
     }

@@ -163,3 +163,33 @@ Image PaintBalloons(const std::string& sourcePath) {
 }
 
 }  // namespace assetgen
+
+namespace assetgen {
+
+Image PaintSpecimen(const std::vector<std::string>& families, const std::vector<std::string>& lines, int size) {
+    constexpr int kColumn = 620, kLabel = 22;
+    const int lineStep = size + size / 2;
+    const int block = kLabel + static_cast<int>(lines.size()) * lineStep + 10;
+    Image sheet(2 * kColumn, block * static_cast<int>(families.size()), Rgba{0x40, 0x40, 0x40, 255});
+    const std::unique_ptr<Font> label = Font::Family("IPAGothic");
+    int top = 0;
+    for (const std::string& family : families) {
+        const std::unique_ptr<Font> font = Font::Family(family);
+        label->Draw(sheet, family, 14, 6, top + 3, Rgba{0xff, 0xe0, 0x80, 255});
+        for (int side = 0; side < 2; ++side) {
+            const Rgba back = side == 0 ? Rgba{0x10, 0x18, 0x38, 255} : Rgba{0xff, 0xf8, 0xe6, 255};
+            const Rgba ink = side == 0 ? Rgba{0xff, 0xff, 0xff, 255} : Rgba{0, 0, 0, 255};
+            for (int y = top + kLabel; y < top + block - 4; ++y)
+                for (int x = side * kColumn; x < (side + 1) * kColumn - 4; ++x) sheet.at(x, y) = back;
+            int y = top + kLabel + 4;
+            for (const std::string& line : lines) {
+                font->Draw(sheet, line, size, side * kColumn + 10, y, ink);
+                y += lineStep;
+            }
+        }
+        top += block;
+    }
+    return sheet;
+}
+
+}  // namespace assetgen
