@@ -108,6 +108,14 @@ int Font::Measure(const std::string& utf8, int pixelSize) const {
     return static_cast<int>((width + 63) / 64);
 }
 
+int Font::LineCenter(int pixelSize) const {
+    FT_Face face = impl_->face;
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize));
+    const int ascender = static_cast<int>(face->size->metrics.ascender / 64);
+    // The ideographic em box sits on the baseline less about an eighth of the em.
+    return ascender - pixelSize * 3 / 8;
+}
+
 void Font::Draw(Image& image, const std::string& utf8, int pixelSize, int x, int y, Rgba color, int outline,
                 Rgba outlineColor) const {
     FT_Face face = impl_->face;

@@ -3,8 +3,10 @@
 //   laneguard-assetgen sprite SOURCE OUTDIR       every frame as OUTDIR/FRAME.png ('_' frames are
 //                                                 building blocks and are not written)
 //   laneguard-assetgen scene SCRIPT OUT.png
-//   laneguard-assetgen balloons SOURCE OUT.png
-//   laneguard-assetgen story OUT.csv --rows R --cells C --width PIXELS SOURCE...
+//   laneguard-assetgen balloons SOURCE OUT.png [--font FAMILY] [--size PIXELS]
+//   laneguard-assetgen story OUT.csv --rows R --cells C --width PIXELS [--font FAMILY]... SOURCE...
+//                                                 (each --font is a face to measure the lines
+//                                                 in; without one, the game's story faces)
 //   laneguard-assetgen music SCORE OUT.ogg
 //   laneguard-assetgen specimen OUT.png --size PIXELS --lines SOURCE FAMILY...
 //                                                 the lines of SOURCE (a story source) in each
@@ -69,13 +71,26 @@ int Run(const std::vector<std::string>& args) {
             const std::string out = args[2] + "/" + name + ".png";
             WriteAtomically(out, [&](const std::string& p) { assetgen::WritePng(image, p); });
         }
-    } else if (cmd == "scene" || cmd == "balloons") {
-        if (args.size() != 3) throw UsageError{"usage: " + cmd + " SOURCE OUT.png"};
-        const assetgen::Image image = cmd == "scene" ? assetgen::PaintScene(args[1]) : assetgen::PaintBalloons(args[1]);
+    } else if (cmd == "scene") {
+        if (args.size() != 3) throw UsageError{"usage: scene SCRIPT OUT.png"};
+        const assetgen::Image image = assetgen::PaintScene(args[1]);
+        WriteAtomically(args[2], [&](const std::string& p) { assetgen::WritePng(image, p); });
+    } else if (cmd == "balloons") {
+        if (args.size() < 3) throw UsageError{"usage: balloons SOURCE OUT.png [--font FAMILY] [--size PIXELS]"};
+        assetgen::Lettering lettering;
+        for (std::size_t i = 3; i < args.size(); ++i) {
+            const std::string& a = args[i];
+            if (a != "--font" && a != "--size") throw UsageError{"unknown option " + a};
+            if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
+            if (a == "--font") lettering.family = args[++i];
+            else lettering.size = ParsePositive(a, args[++i]);
+        }
+        const assetgen::Image image = assetgen::PaintBalloons(args[1], lettering);
         WriteAtomically(args[2], [&](const std::string& p) { assetgen::WritePng(image, p); });
     } else if (cmd == "story") {
-        if (args.size() < 2) throw UsageError{"usage: story OUT.csv --rows R --cells C --width PIXELS SOURCE..."};
+        if (args.size() < 2) throw UsageError{"usage: story OUT.csv --rows R --cells C --width PIXELS [--font FAMILY]... SOURCE..."};
         assetgen::StoryOptions options;
+        std::vector<std::string> families;
         std::vector<std::string> sources;
         for (std::size_t i = 2; i < args.size(); ++i) {
             const std::string& a = args[i];
@@ -83,12 +98,16 @@ int Run(const std::vector<std::string>& args) {
                 if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
                 const int v = ParsePositive(a, args[++i]);
                 (a == "--rows" ? options.rows : a == "--cells" ? options.cells : options.maxWidth) = v;
+            } else if (a == "--font") {
+                if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
+                families.push_back(args[++i]);
             } else if (a.rfind("--", 0) == 0) {
                 throw UsageError{"unknown option " + a};
             } else {
                 sources.push_back(a);
             }
         }
+        if (!families.empty()) options.families = families;
         if (options.rows == 0 || options.cells == 0 || options.maxWidth == 0 || sources.empty())
             throw UsageError{"story needs --rows, --cells, --width and at least one source"};
         const std::string csv = assetgen::BuildStoryTable(sources, options);
