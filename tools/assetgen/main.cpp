@@ -8,6 +8,7 @@
 //                                                 (each --font is a face to measure the lines
 //                                                 in; without one, the game's story faces)
 //   laneguard-assetgen music SCORE OUT.ogg
+//   laneguard-assetgen loudness FILE.ogg...       EBU R128 figures of each file, one line each
 //   laneguard-assetgen specimen OUT.png --size PIXELS --lines SOURCE FAMILY...
 //                                                 the lines of SOURCE (a story source) in each
 //                                                 family, to compare faces side by side
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "image.h"
+#include "loudness.h"
 #include "scene.h"
 #include "script.h"
 #include "sprite.h"
@@ -116,6 +118,13 @@ int Run(const std::vector<std::string>& args) {
         if (args.size() != 3) throw UsageError{"usage: music SCORE OUT.ogg"};
         const assetgen::Audio audio = assetgen::RenderScore(args[1]);
         WriteAtomically(args[2], [&](const std::string& p) { assetgen::WriteOggVorbis(audio, p); });
+    } else if (cmd == "loudness") {
+        if (args.size() < 2) throw UsageError{"usage: loudness FILE.ogg..."};
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            const assetgen::LoudnessReport r = assetgen::MeasureLoudness(assetgen::ReadOggVorbis(args[i]));
+            std::printf("%7.2f LUFS integrated %7.2f momentary max %7.2f short-term max %6.2f dBTP %5.1f %% below 200 Hz  %s\n",
+                        r.integrated, r.momentaryMax, r.shortTermMax, r.truePeak, 100.0 * r.lowShare, args[i].c_str());
+        }
     } else if (cmd == "specimen") {
         int size = 20;
         std::string linesPath;
