@@ -414,7 +414,7 @@ void RenderClang(Mixer& m, const Instrument& ins, const Note& n, double secondsP
         const double fade = 1.0 - static_cast<double>(k) / count;
         double v = noise() * 0.8 * std::exp(-t * 45.0);
         for (int p = 0; p < 5; ++p) v += levels[p] * std::sin(2 * kPi * f0 * ratios[p] * t) * std::exp(-t * decays[p]);
-        const double attack = std::min(1.0, t / 0.002);
+        const double attack = std::min(1.0, t / 0.004);
         m.Add(first + k, v * attack * fade * ins.volume * n.velocity, ins.pan);
     }
 }
