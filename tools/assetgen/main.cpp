@@ -9,6 +9,9 @@
 //                                                 in; without one, the game's story faces)
 //   laneguard-assetgen music SCORE OUT.ogg
 //   laneguard-assetgen loudness FILE.ogg...       EBU R128 figures of each file, one line each
+//   laneguard-assetgen sheet OUT.png --columns N --shrink F IN.png...
+//                                                 a contact sheet: the pictures shrunk F times
+//                                                 (box filter), N to a row, in the given order
 //   laneguard-assetgen specimen OUT.png --size PIXELS --lines SOURCE FAMILY...
 //                                                 the lines of SOURCE (a story source) in each
 //                                                 family, to compare faces side by side
@@ -125,6 +128,26 @@ int Run(const std::vector<std::string>& args) {
             std::printf("%7.2f LUFS integrated %7.2f momentary max %7.2f short-term max %6.2f dBTP %5.1f %% below 200 Hz  %s\n",
                         r.integrated, r.momentaryMax, r.shortTermMax, r.truePeak, 100.0 * r.lowShare, args[i].c_str());
         }
+    } else if (cmd == "sheet") {
+        int columns = 0, shrink = 0;
+        std::vector<std::string> inputs;
+        for (std::size_t i = 2; i < args.size(); ++i) {
+            if (args[i] == "--columns" || args[i] == "--shrink") {
+                if (i + 1 >= args.size()) throw UsageError{args[i] + " needs a value"};
+                (args[i] == "--columns" ? columns : shrink) = ParsePositive(args[i], args[i + 1]);
+                ++i;
+            } else if (args[i].rfind("--", 0) == 0) {
+                throw UsageError{"unknown option " + args[i]};
+            } else {
+                inputs.push_back(args[i]);
+            }
+        }
+        if (args.size() < 2 || columns == 0 || shrink == 0 || inputs.empty())
+            throw UsageError{"usage: sheet OUT.png --columns N --shrink F IN.png..."};
+        std::vector<assetgen::Image> pictures;
+        for (const std::string& in : inputs) pictures.push_back(assetgen::ReadPng(in).ShrunkBy(shrink));
+        const assetgen::Image image = assetgen::ContactSheet(pictures, columns);
+        WriteAtomically(args[1], [&](const std::string& p) { assetgen::WritePng(image, p); });
     } else if (cmd == "specimen") {
         int size = 20;
         std::string linesPath;
