@@ -467,6 +467,13 @@ TEST(AssetGenerator, BadSourcesAndOptionsFailWithAnError) {
     EXPECT_NE(RunGenerator("music \"" + badScore + "\" \"" + d + "/s.ogg\""), 0);
     EXPECT_NE(RunGenerator("music \"" + ragged + "\" \"" + d + "/s.ogg\""), 0);  // parts of unequal length
     EXPECT_NE(RunGenerator("paint"), 0);
+    // Balloon words are never shrunk to fit: at a size too large for them the sheet is refused.
+    const std::string balloons = "balloons \"" + kSources + "/text/balloons.txt\" \"" + d + "/f.png\"";
+    EXPECT_NE(RunGenerator(balloons + " --size 40"), 0);
+    EXPECT_NE(RunGenerator(balloons + " --font \"No Such Family 7f3a\""), 0);
+    EXPECT_NE(RunGenerator(balloons + " --shrink 2"), 0);
+    EXPECT_NE(RunGenerator("story \"" + d + "/o.csv\" --rows 1 --cells 3 --width 500 --font \"No Such Family 7f3a\" \"" + ok + "\""), 0);
+    EXPECT_NE(RunGenerator("sheet \"" + d + "/f.png\" --columns 2 \"" + d + "/none.png\""), 0);
     EXPECT_FALSE(fs::exists(d + "/s.ogg"));
     EXPECT_FALSE(fs::exists(d + "/f.png"));
     // The good story is written, its blank line as a space, CR LF at the end.
