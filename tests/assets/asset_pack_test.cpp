@@ -473,7 +473,7 @@ TEST(AssetGenerator, BadSourcesAndOptionsFailWithAnError) {
     EXPECT_NE(RunGenerator(balloons + " --font \"No Such Family 7f3a\""), 0);
     EXPECT_NE(RunGenerator(balloons + " --shrink 2"), 0);
     EXPECT_NE(RunGenerator("story \"" + d + "/o.csv\" --rows 1 --cells 3 --width 500 --font \"No Such Family 7f3a\" \"" + ok + "\""), 0);
-    EXPECT_NE(RunGenerator("sheet \"" + d + "/f.png\" --columns 2 \"" + d + "/none.png\""), 0);
+    EXPECT_NE(RunGenerator("sheet \"" + d + "/f.png\" --columns 2 --shrink 2 \"" + d + "/none.png\""), 0);
     EXPECT_FALSE(fs::exists(d + "/s.ogg"));
     EXPECT_FALSE(fs::exists(d + "/f.png"));
     // The good story is written, its blank line as a space, CR LF at the end.
