@@ -12,7 +12,7 @@
 //   laneguard-assetgen sheet OUT.png --columns N --shrink F IN.png...
 //                                                 a contact sheet: the pictures shrunk F times
 //                                                 (box filter), N to a row, in the given order
-//   laneguard-assetgen specimen OUT.png --size PIXELS --lines SOURCE FAMILY...
+//   laneguard-assetgen faces OUT.png --size PIXELS --lines SOURCE FAMILY...
 //                                                 the lines of SOURCE (a story source) in each
 //                                                 family, to compare faces side by side
 #include <cstdio>
@@ -64,7 +64,7 @@ int ParsePositive(const std::string& option, const std::string& value) {
 }
 
 int Run(const std::vector<std::string>& args) {
-    if (args.empty()) throw UsageError{"no command (sprite, scene, balloons, story, music or specimen)"};
+    if (args.empty()) throw UsageError{"no command (sprite, scene, balloons, story, music, loudness, sheet or faces)"};
     const std::string& cmd = args[0];
     if (cmd == "sprite") {
         if (args.size() != 3) throw UsageError{"usage: sprite SOURCE OUTDIR"};
@@ -148,7 +148,7 @@ int Run(const std::vector<std::string>& args) {
         for (const std::string& in : inputs) pictures.push_back(assetgen::ReadPng(in).ShrunkBy(shrink));
         const assetgen::Image image = assetgen::ContactSheet(pictures, columns);
         WriteAtomically(args[1], [&](const std::string& p) { assetgen::WritePng(image, p); });
-    } else if (cmd == "specimen") {
+    } else if (cmd == "faces") {
         int size = 20;
         std::string linesPath;
         std::vector<std::string> families;
@@ -162,8 +162,8 @@ int Run(const std::vector<std::string>& args) {
             }
         }
         if (args.size() < 2 || linesPath.empty() || families.empty())
-            throw UsageError{"usage: specimen OUT.png --size PIXELS --lines SOURCE FAMILY..."};
-        const assetgen::Image image = assetgen::PaintSpecimen(families, assetgen::ReadStoryLines(linesPath), size);
+            throw UsageError{"usage: faces OUT.png --size PIXELS --lines SOURCE FAMILY..."};
+        const assetgen::Image image = assetgen::PaintFaceSheet(families, assetgen::ReadStoryLines(linesPath), size);
         WriteAtomically(args[1], [&](const std::string& p) { assetgen::WritePng(image, p); });
     } else {
         throw UsageError{"unknown command '" + cmd + "'"};

@@ -174,7 +174,7 @@ Image PaintBalloons(const std::string& sourcePath, const Lettering& lettering) {
 
 namespace assetgen {
 
-Image PaintSpecimen(const std::vector<std::string>& families, const std::vector<std::string>& lines, int size) {
+Image PaintFaceSheet(const std::vector<std::string>& families, const std::vector<std::string>& lines, int size) {
     constexpr int kColumn = 620, kLabel = 22;
     const int lineStep = size + size / 2;
     const int block = kLabel + static_cast<int>(lines.size()) * lineStep + 10;

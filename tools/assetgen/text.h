@@ -52,6 +52,6 @@ Cell BalloonCell(int persona, int slot);
 
 // A contact sheet for choosing a face: every family draws the same lines at one size, white on
 // the story window's dark blue and black on the endings' paper.
-Image PaintSpecimen(const std::vector<std::string>& families, const std::vector<std::string>& lines, int size);
+Image PaintFaceSheet(const std::vector<std::string>& families, const std::vector<std::string>& lines, int size);
 
 }  // namespace assetgen
