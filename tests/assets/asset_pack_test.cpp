@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "font.h"
 #include "game/text_table.h"
 #include "image.h"
+#include "loudness.h"
 #include "script.h"
 #include "sprite.h"
 #include "synth.h"
@@ -50,7 +52,7 @@ const PictureUse kPictures[] = {
     {"pic/chara/yusha003.png", 200, 200, false},  {"pic/chara/monster000.png", 200, 200, false},
     {"pic/chara/monster001.png", 200, 200, false}, {"pic/chara/monster002.png", 200, 200, false},
     {"pic/chara/BGA.png", 640, 480, true},        {"pic/city.png", 640, 480, true},
-    {"pic/Titlelogo.png", 640, 480, true},        {"pic/window0.png", 620, 150, false},
+    {"pic/Titlelogo.png", 640, 480, true},        {"pic/window0.png", 620, 172, false},
     {"pic/window1.png", 620, 165, false},         {"pic/ending/bijo.png", 600, 600, false},
     {"pic/ending/otaku.png", 600, 600, false},    {"pic/ending/ossan.png", 600, 600, false},
     {"pic/serihu.png", 750, 250, false},
@@ -135,14 +137,55 @@ TEST(AssetPictures, BalloonSheetHasFifteenBalloonsWithTailsPointingLeft) {
             EXPECT_EQ(Opaque(sheet, x0, y0 + 5, x0 + 12, y0 + 6), 0);
             EXPECT_EQ(Opaque(sheet, x0, y0 + 44, x0 + 12, y0 + 45), 0);
             // ...and the words are dark ink on the light body.
-            int ink = 0;
-            for (int y = y0 + 12; y < y0 + 38; ++y)
-                for (int x = x0 + 30; x < x0 + 230; ++x) {
+            int ink = 0, top = 50, bottom = -1;
+            for (int y = y0 + 4; y < y0 + 36; ++y)
+                for (int x = x0 + 22; x < x0 + 240; ++x) {
                     const auto c = sheet.at(x, y);
-                    ink += c.a == 255 && c.r < 120;
+                    if (c.a == 255 && c.r < 120) {
+                        ++ink;
+                        top = std::min(top, y - y0);
+                        bottom = std::max(bottom, y - y0);
+                    }
                 }
             EXPECT_GT(ink, 40);
+            // Lettered at full size, none shrunk to fit: the words stand 14 pixels or more tall.
+            EXPECT_GE(bottom - top + 1, 14);
+            // The bottom lane's balloon is drawn from y 440 on a 480-high screen: nothing below
+            // its top 40 rows.
+            EXPECT_EQ(Opaque(sheet, x0, y0 + assetgen::kBalloonVisibleHeight, x0 + 250, y0 + 50), 0);
         }
+}
+
+TEST(AssetPictures, StoryWindowsShowAPageTurnMarkBelowTheLines) {
+    // The window, where it is drawn, and the top of the screen's last text line.
+    struct Use {
+        const char* path;
+        int windowY;
+        int lastLineY;
+    };
+    for (const Use& use : {Use{"pic/window0.png", 10, 118}, Use{"pic/window1.png", 300, 405}}) {
+        SCOPED_TRACE(use.path);
+        const Image img = assetgen::ReadPng(Data(use.path));
+        // The rows below the last line's box (26 pixels at size 20), right of the middle, hold the
+        // mark's strokes: pixels far from the window's own colour at the middle.
+        const auto ground = img.at(img.width() / 2, img.height() / 2);
+        const int below = use.lastLineY + 26 - use.windowY;
+        int mark = 0;
+        for (int y = below; y < img.height() - 12; ++y)
+            for (int x = img.width() / 2; x < img.width() - 14; ++x) {
+                const auto c = img.at(x, y);
+                mark += std::abs(c.r - ground.r) + std::abs(c.g - ground.g) + std::abs(c.b - ground.b) > 150;
+            }
+        EXPECT_GT(mark, 100);
+        // The rows of the lines themselves stay clear of it.
+        int inLines = 0;
+        for (int y = 14; y < below; ++y)
+            for (int x = 12; x < img.width() - 12; ++x) {
+                const auto c = img.at(x, y);
+                inLines += std::abs(c.r - ground.r) + std::abs(c.g - ground.g) + std::abs(c.b - ground.b) > 150;
+            }
+        EXPECT_EQ(inLines, 0);
+    }
 }
 
 // ---------------------------------------------------------------- sounds
@@ -242,6 +285,49 @@ TEST(AssetSounds, EverySoundDecodesWithItsLengthAndWithoutClicks) {
     }
 }
 
+// The pack's mix, measured on the decoded files as a player's device gets them.
+struct MixUse {
+    const char* path;
+    bool effect;
+    bool hasBass;  // a part below 200 Hz in the score
+};
+
+const MixUse kMix[] = {
+    {"sound/netoge1 title.ogg", false, true},       {"sound/netoge2 katari.ogg", false, true},
+    {"sound/netoge3 chara.ogg", false, true},       {"sound/netoge4.ogg", false, true},
+    {"music/netoge5 true end.ogg", false, true},    {"music/netoge6 otaku end.ogg", false, true},
+    {"music/netoge7 nekama end.ogg", false, true},  {"music/netoge8 hitori end.ogg", false, false},
+    {"sound/damedge.ogg", true, false},             {"sound/sword.ogg", true, false},
+};
+
+TEST(AssetSounds, EveryPieceMeetsTheLoudnessMarks) {
+    std::map<std::string, assetgen::LoudnessReport> reports;
+    for (const MixUse& use : kMix) reports[use.path] = assetgen::MeasureLoudness(assetgen::ReadOggVorbis(Data(use.path)));
+    const double battle = reports["sound/netoge4.ogg"].integrated;
+    double quietest = 0, loudest = -100;
+    for (const MixUse& use : kMix) {
+        SCOPED_TRACE(use.path);
+        const assetgen::LoudnessReport& r = reports[use.path];
+        EXPECT_LE(r.truePeak, -1.0);
+        if (use.effect) {
+            // Heard over the battle music.
+            EXPECT_GE(r.momentaryMax, battle + 3.0);
+            continue;
+        }
+        EXPECT_GE(r.integrated, -18.0);
+        EXPECT_LE(r.integrated, -14.0);
+        quietest = std::min(quietest, r.integrated);
+        loudest = std::max(loudest, r.integrated);
+        // Laptop speakers play little below 200 Hz: most of the energy sits above it, and a
+        // piece with a bass part keeps it audible.
+        EXPECT_LE(r.lowShare, 0.45);
+        if (use.hasBass) {
+            EXPECT_GE(r.lowShare, 0.2);
+        }
+    }
+    EXPECT_LE(loudest - quietest, 1.0);  // one target for every piece of music
+}
+
 // ---------------------------------------------------------------- story text
 
 std::string Cp932ToUtf8(const std::string& bytes) {
@@ -277,7 +363,8 @@ const TableUse kTables[] = {
 
 TEST(AssetStory, TablesAreShiftJisWithCrLfAndLoadToTheCellsTheScenesRead) {
     testsupport::KitHarness harness;
-    const auto font = assetgen::Font::Brush();
+    std::vector<std::unique_ptr<assetgen::Font>> faces;
+    for (const std::string& family : assetgen::kStoryFamilies) faces.push_back(assetgen::Font::Family(family));
     for (const TableUse& use : kTables) {
         SCOPED_TRACE(use.path);
         const std::string bytes = assetgen::ReadFileBytes(Data(use.path));
@@ -304,17 +391,17 @@ TEST(AssetStory, TablesAreShiftJisWithCrLfAndLoadToTheCellsTheScenesRead) {
                 ASSERT_FALSE(cell.empty());
                 const std::string utf8 = Cp932ToUtf8(cell);
                 ASSERT_NE(utf8, "\x01invalid") << "row " << r << " cell " << c;
-                EXPECT_TRUE(font->MissingGlyphs(utf8).empty()) << utf8;
-                EXPECT_LE(font->Measure(utf8, 20), textWidth) << utf8;
+                EXPECT_TRUE(faces.front()->MissingGlyphs(utf8).empty()) << utf8;
+                for (const auto& face : faces) EXPECT_LE(face->Measure(utf8, 20), textWidth) << utf8;
             }
         }
     }
 }
 
-TEST(AssetStory, TheBrushFontHasEveryCharacterOfTheBalloonsAndTheTitle) {
-    const auto font = assetgen::Font::Brush();
+TEST(AssetStory, TheLetteringFaceHasEveryCharacterOfTheBalloonsAndTheMarks) {
+    const auto font = assetgen::Font::Family(assetgen::kLetteringFamily);
     std::set<char32_t> used;
-    for (const char* source : {"/text/balloons.txt", "/pictures/title.txt"})
+    for (const char* source : {"/text/balloons.txt", "/pictures/window0.txt", "/pictures/window1.txt"})
         for (const assetgen::SourceLine& line : assetgen::ReadSource(kSources + source))
             for (char32_t ch : assetgen::DecodeUtf8(line.text)) used.insert(ch);
     ASSERT_GT(used.size(), 50u);
@@ -380,6 +467,13 @@ TEST(AssetGenerator, BadSourcesAndOptionsFailWithAnError) {
     EXPECT_NE(RunGenerator("music \"" + badScore + "\" \"" + d + "/s.ogg\""), 0);
     EXPECT_NE(RunGenerator("music \"" + ragged + "\" \"" + d + "/s.ogg\""), 0);  // parts of unequal length
     EXPECT_NE(RunGenerator("paint"), 0);
+    // Balloon words are never shrunk to fit: at a size too large for them the sheet is refused.
+    const std::string balloons = "balloons \"" + kSources + "/text/balloons.txt\" \"" + d + "/f.png\"";
+    EXPECT_NE(RunGenerator(balloons + " --size 40"), 0);
+    EXPECT_NE(RunGenerator(balloons + " --font \"No Such Family 7f3a\""), 0);
+    EXPECT_NE(RunGenerator(balloons + " --shrink 2"), 0);
+    EXPECT_NE(RunGenerator("story \"" + d + "/o.csv\" --rows 1 --cells 3 --width 500 --font \"No Such Family 7f3a\" \"" + ok + "\""), 0);
+    EXPECT_NE(RunGenerator("sheet \"" + d + "/f.png\" --columns 2 --shrink 2 \"" + d + "/none.png\""), 0);
     EXPECT_FALSE(fs::exists(d + "/s.ogg"));
     EXPECT_FALSE(fs::exists(d + "/f.png"));
     // The good story is written, its blank line as a space, CR LF at the end.
@@ -422,9 +516,84 @@ TEST(AssetSynth, NotesSoundAtTheirPitchAndTime) {
     EXPECT_NEAR(ZeroCrossings(a.left, 4410, 39690), 2 * 440 * 0.8, 4);   // inside the first note
     EXPECT_EQ(ZeroCrossings(a.left, 46000, 86000), 0);                    // the rest is silent
     EXPECT_NEAR(ZeroCrossings(a.left, 92610, 127890), 2 * 880 * 0.8, 6);  // one octave up
-    float peak = 0;
-    for (float v : a.left) peak = std::max(peak, std::abs(v));
-    EXPECT_NEAR(peak, 0.9f, 0.01f);
+    // Levelled as music: at the pack's loudness, not at a fixed peak.
+    EXPECT_NEAR(assetgen::MeasureLoudness(a).integrated, assetgen::kMusicLoudness, 0.2);
+}
+
+// A sine of `amplitude` (peak, 1 = full scale) in both channels.
+std::vector<std::vector<float>> Sine(double hz, double amplitude, double seconds, double phase = 0) {
+    std::vector<float> s(static_cast<std::size_t>(seconds * 48000));
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<float>(amplitude * std::sin(2 * 3.14159265358979323846 * hz * static_cast<double>(i) / 48000 + phase));
+    return {s, s};
+}
+
+double Db(double v) { return std::pow(10.0, v / 20.0); }
+
+TEST(AssetLoudness, TheMeterReadsTheReferenceSignals) {
+    // A 1 kHz sine at -23 dBFS in both channels is -23 LUFS; at 0 dBFS it is 0 LUFS.
+    for (double level : {-23.0, -10.0, 0.0}) {
+        const assetgen::LoudnessReport r = assetgen::MeasureLoudness(Sine(1000, Db(level), 5), 48000);
+        EXPECT_NEAR(r.integrated, level, 0.1) << level;
+        EXPECT_NEAR(r.momentaryMax, level, 0.1) << level;
+        EXPECT_NEAR(r.shortTermMax, level, 0.1) << level;
+        EXPECT_NEAR(r.truePeak, level, 0.1) << level;
+    }
+    // The gates: 2 s at -36, 12 s at -23, 2 s at -36 dBFS reads -23 (the quiet parts fall
+    // below the relative gate); silence reads as the absolute gate's floor.
+    std::vector<std::vector<float>> gated(2);
+    for (const auto& [level, seconds] : {std::pair{-36.0, 2.0}, std::pair{-23.0, 12.0}, std::pair{-36.0, 2.0}}) {
+        const auto part = Sine(1000, Db(level), seconds);
+        for (int c = 0; c < 2; ++c) gated[c].insert(gated[c].end(), part[c].begin(), part[c].end());
+    }
+    EXPECT_NEAR(assetgen::MeasureLoudness(gated, 48000).integrated, -23.0, 0.1);
+    EXPECT_EQ(assetgen::MeasureLoudness({std::vector<float>(48000, 0.0f)}, 48000).integrated, -70.0);
+    // K-weighting: a 100 Hz tone reads quieter than 1 kHz, a 4 kHz tone louder.
+    EXPECT_LT(assetgen::MeasureLoudness(Sine(100, Db(-20), 5), 48000).integrated, -20.5);
+    EXPECT_GT(assetgen::MeasureLoudness(Sine(4000, Db(-20), 5), 48000).integrated, -17.0);
+}
+
+TEST(AssetLoudness, TruePeakFindsPeaksBetweenSamples) {
+    // A quarter of the sample rate, 45 degrees off: every sample sits at 0.707 of the peak, so the
+    // sample peak reads -3 dB and the true peak 0 dB.
+    const auto x = Sine(12000, 1.0, 1, 3.14159265358979323846 / 4);
+    float samplePeak = 0;
+    for (float v : x[0]) samplePeak = std::max(samplePeak, std::abs(v));
+    EXPECT_NEAR(20 * std::log10(samplePeak), -3.01, 0.05);
+    EXPECT_NEAR(assetgen::MeasureLoudness(x, 48000).truePeak, 0.0, 0.3);
+}
+
+TEST(AssetLoudness, LowShareSplitsTheEnergyAt200Hz) {
+    auto mix = [](double lowAmp, double highAmp) {
+        auto low = Sine(80, lowAmp, 4), high = Sine(1000, highAmp, 4);
+        for (int c = 0; c < 2; ++c)
+            for (std::size_t i = 0; i < low[c].size(); ++i) low[c][i] += high[c][i];
+        return low;
+    };
+    EXPECT_NEAR(assetgen::MeasureLoudness(mix(0.3, 0.3), 48000).lowShare, 0.5, 0.02);
+    EXPECT_NEAR(assetgen::MeasureLoudness(mix(0.6, 0.2), 48000).lowShare, 0.9, 0.02);
+    EXPECT_NEAR(assetgen::MeasureLoudness(mix(0.0, 0.2), 48000).lowShare, 0.0, 0.01);
+}
+
+TEST(AssetLoudness, TheGainStageBalancesABoomySpikyLoop) {
+    // A loud bass drone with a sharp click: too much low energy, a peak far above the loudness.
+    const int rate = 44100;
+    std::vector<double> left(static_cast<std::size_t>(rate) * 4), right;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        left[i] = 0.3 * std::sin(2 * 3.14159265358979323846 * 55 * t) + 0.1 * std::sin(2 * 3.14159265358979323846 * 660 * t);
+    }
+    left[50000] = 3.0;
+    right = left;
+    assetgen::BalanceLevels(left, right, rate, true, assetgen::LevelKind::Music);
+    std::vector<float> l(left.begin(), left.end()), r(right.begin(), right.end());
+    const assetgen::LoudnessReport m = assetgen::MeasureLoudness({l, r}, rate);
+    EXPECT_NEAR(m.integrated, assetgen::kMusicLoudness, 0.2);
+    EXPECT_LE(m.truePeak, assetgen::kTruePeakCeiling + 0.05);
+    EXPECT_LE(m.lowShare, assetgen::kLowShareCeiling + 0.01);
+    EXPECT_GE(m.lowShare, 0.3);  // cut, not removed
+    // Still a loop: the end runs into the start without a step larger than the drone's own.
+    EXPECT_LT(std::abs(l.back() - l.front()), 0.02f);
 }
 
 TEST(AssetSynth, ALoopWrapsItsTailRoundToTheStart) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/sdl/text.h"
 #include "sdl_test_support.h"
@@ -37,20 +39,20 @@ TEST(Cp932, ConvertsAndMarksWhatItCannot) {
     for (const Case& c : cases) EXPECT_EQ(Cp932ToUtf8(c.in, kMark), c.out) << c.out;
 }
 
-TEST(FontChain, AMissingFaceFallsBackToTheBrushFontsThenAPlainOne) {
+TEST(FontChain, AMissingFaceFallsBackToTheHandwrittenFaceThenTheBrushFontsThenAPlainOne) {
     // fontconfig always answers with something; a family that is not installed must not count.
     EXPECT_FALSE(FindInstalledFamily("No Such Family 7f3a", nullptr));
     const auto chain = FontChain("HGP行書体");
     ASSERT_FALSE(chain.empty());
-    platform::sdl::FontFace brush;
-    if (!FindInstalledFamily("HGP行書体", nullptr) && FindInstalledFamily("KouzanBrushFontGyousyo", &brush)) {
-        EXPECT_EQ(chain[0].family, "KouzanBrushFontGyousyo");
-        EXPECT_EQ(chain[0].file, brush.file);
+    if (FindInstalledFamily("HGP行書体", nullptr)) GTEST_SKIP() << "the wanted face is installed";
+    // The faces of the chain that are installed here, in the order they must come.
+    std::vector<std::string> expected;
+    for (const char* family : {"Klee One SemiBold", "KouzanBrushFontGyousyo", "AoyagiKouzanFontT"}) {
+        platform::sdl::FontFace face;
+        if (FindInstalledFamily(family, &face)) expected.push_back(face.family);
     }
-    if (FindInstalledFamily("AoyagiKouzanFontT", nullptr) && FindInstalledFamily("KouzanBrushFontGyousyo", nullptr)) {
-        ASSERT_GE(chain.size(), 2u);
-        EXPECT_EQ(chain[1].family, "AoyagiKouzanFontT");
-    }
+    ASSERT_GE(chain.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(chain[i].family, expected[i]) << i;
     // An installed face asked for by name comes first.
     if (FindInstalledFamily("IPAGothic", nullptr)) {
         EXPECT_EQ(FontChain("IPAGothic")[0].family, "IPAGothic");

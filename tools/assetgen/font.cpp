@@ -63,7 +63,7 @@ std::string FindFontFile(const std::string& family) {
     }
     FcFini();  // only the file name is kept; let fontconfig release its caches
     if (!familyFound || file.empty())
-        throw std::runtime_error("font family " + family + " is not installed (Debian: fonts-kouzan-mouhitsu)");
+        throw std::runtime_error("font family " + family + " is not installed (scripts/packages.txt lists the font packages)");
     return file;
 }
 
@@ -85,7 +85,9 @@ Font::~Font() {
     FT_Done_FreeType(impl_->library);
 }
 
-std::unique_ptr<Font> Font::Brush() { return std::make_unique<Font>(FindFontFile(kBrushFamily)); }
+std::unique_ptr<Font> Font::Brush() { return Family(kBrushFamily); }
+
+std::unique_ptr<Font> Font::Family(const std::string& family) { return std::make_unique<Font>(FindFontFile(family)); }
 
 bool Font::HasGlyph(char32_t c) const { return FT_Get_Char_Index(impl_->face, c) != 0; }
 
@@ -104,6 +106,14 @@ int Font::Measure(const std::string& utf8, int pixelSize) const {
         width += impl_->face->glyph->advance.x;
     }
     return static_cast<int>((width + 63) / 64);
+}
+
+int Font::LineCenter(int pixelSize) const {
+    FT_Face face = impl_->face;
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize));
+    const int ascender = static_cast<int>(face->size->metrics.ascender / 64);
+    // The ideographic em box sits on the baseline less about an eighth of the em.
+    return ascender - pixelSize * 3 / 8;
 }
 
 void Font::Draw(Image& image, const std::string& utf8, int pixelSize, int x, int y, Rgba color, int outline,

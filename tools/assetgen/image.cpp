@@ -122,4 +122,43 @@ Image ReadPng(const std::string& path) {
     return out;
 }
 
+Image Image::ShrunkBy(int factor) const {
+    if (factor <= 1) return *this;
+    Image out(width_ / factor, height_ / factor);
+    const int n = factor * factor;
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            int r = 0, g = 0, b = 0, a = 0;
+            for (int dy = 0; dy < factor; ++dy)
+                for (int dx = 0; dx < factor; ++dx) {
+                    const Rgba& c = at(x * factor + dx, y * factor + dy);
+                    r += c.r * c.a;
+                    g += c.g * c.a;
+                    b += c.b * c.a;
+                    a += c.a;
+                }
+            // Colours weighted by coverage, so transparent pixels do not darken the edges.
+            if (a > 0)
+                out.at(x, y) = Rgba{static_cast<std::uint8_t>(r / a), static_cast<std::uint8_t>(g / a),
+                                    static_cast<std::uint8_t>(b / a), static_cast<std::uint8_t>(a / n)};
+        }
+    return out;
+}
+
+Image ContactSheet(const std::vector<Image>& pictures, int columns) {
+    constexpr int kGap = 4;
+    int cellW = 0, cellH = 0;
+    for (const Image& p : pictures) {
+        cellW = std::max(cellW, p.width());
+        cellH = std::max(cellH, p.height());
+    }
+    const int count = static_cast<int>(pictures.size());
+    const int cols = std::max(1, std::min(columns, count));
+    const int rows = (count + cols - 1) / cols;
+    Image sheet(kGap + cols * (cellW + kGap), kGap + rows * (cellH + kGap), Rgba{0x20, 0x20, 0x24, 255});
+    for (int i = 0; i < count; ++i)
+        sheet.Draw(pictures[static_cast<std::size_t>(i)], kGap + (i % cols) * (cellW + kGap), kGap + (i / cols) * (cellH + kGap));
+    return sheet;
+}
+
 }  // namespace assetgen

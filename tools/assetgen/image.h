@@ -36,12 +36,18 @@ public:
     // Nearest-neighbour scaling to any size.
     Image ScaledTo(int w, int h) const;
     Image Mirrored() const;
+    // Each F x F block becomes the mean of its pixels (a partial block at the edge is dropped).
+    Image ShrunkBy(int factor) const;
 
 private:
     int width_ = 0;
     int height_ = 0;
     std::vector<Rgba> pixels_;
 };
+
+// Pictures side by side, `columns` to a row, each in a cell as large as the largest, with a
+// 4-pixel dark gap between cells.
+Image ContactSheet(const std::vector<Image>& pictures, int columns);
 
 // Writes an 8-bit RGBA PNG (or RGB when every pixel is opaque) without time stamps, so the same
 // image always gives the same bytes. Throws std::runtime_error on failure.

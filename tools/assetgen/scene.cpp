@@ -67,7 +67,8 @@ std::string Directory(const std::string& path) {
 Image PaintScene(const std::string& scriptPath) {
     const std::vector<SourceLine> lines = ReadSource(scriptPath);
     Painter p;
-    std::unique_ptr<Font> font;
+    std::unique_ptr<Font> font;  // the face of `text`: the brush font until a `font` line
+    std::string fontFamily = kBrushFamily;
     std::map<std::string, std::map<std::string, Image>> spriteCache;
     bool started = false;
     for (const SourceLine& l : lines) {
@@ -195,8 +196,12 @@ Image PaintScene(const std::string& scriptPath) {
             const int scale = integer(5);
             if (scale > 1) img = img.ScaledUp(scale);
             p.image.Draw(img, integer(3) - img.width() / 2, integer(4) - img.height() / 2);
+        } else if (op == "font") {
+            if (w.size() != 2) throw std::runtime_error(at + ": 'font \"FAMILY\"'");
+            font = Font::Family(w[1]);
+            fontFamily = w[1];
         } else if (op == "text") {
-            if (w.size() < 6) throw std::runtime_error(at + ": 'text SIZE X Y #c \"words\" [outline N #c] [center]'");
+            if (w.size() < 6) throw std::runtime_error(at + ": 'text SIZE X Y #c \"words\" [outline N #c] [center|right]'");
             if (!font) font = Font::Brush();
             const int size = integer(1);
             int x = integer(2);
@@ -204,7 +209,7 @@ Image PaintScene(const std::string& scriptPath) {
             const Rgba c = ParseColor(w[4]);
             int outline = 0;
             Rgba outlineColor;
-            bool center = false;
+            bool center = false, right = false;
             for (std::size_t k = 6; k < w.size(); ++k) {
                 if (w[k] == "outline" && k + 2 < w.size()) {
                     outline = ToInt(w[k + 1], at);
@@ -212,13 +217,16 @@ Image PaintScene(const std::string& scriptPath) {
                     k += 2;
                 } else if (w[k] == "center") {
                     center = true;
+                } else if (w[k] == "right") {
+                    right = true;
                 } else {
                     throw std::runtime_error(at + ": unknown text option '" + w[k] + "'");
                 }
             }
             const std::vector<char32_t> missing = font->MissingGlyphs(w[5]);
-            if (!missing.empty()) throw std::runtime_error(at + ": the brush font has no glyph for a character of '" + w[5] + "'");
+            if (!missing.empty()) throw std::runtime_error(at + ": " + fontFamily + " has no glyph for a character of '" + w[5] + "'");
             if (center) x -= font->Measure(w[5], size) / 2;
+            if (right) x -= font->Measure(w[5], size);
             font->Draw(p.image, w[5], size, x, y, c, outline, outlineColor);
         } else {
             throw std::runtime_error(at + ": unknown command '" + op + "'");

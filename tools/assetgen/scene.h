@@ -2,7 +2,7 @@
 //
 // Coordinates are pixels of the written image. Shapes are laid down in blocks of `pixel` x `pixel`
 // pixels (a block is filled when its centre is inside the shape), which keeps the pixel-art look
-// at any size; text is drawn at full resolution with the brush font.
+// at any size; text is drawn at full resolution, in the brush font unless a `font` line says otherwise.
 //   canvas W H                  a transparent picture (must come first)
 //   pixel P                     block size for the shapes that follow (default 1)
 //   fill #c
@@ -17,8 +17,10 @@
 //   sprite FILE FRAME CX CY SCALE [mirror]
 //                               a sprite frame (sprite source FILE, relative to this script),
 //                               centred on (CX, CY), scaled by a whole number without blur
-//   text SIZE X Y #c "words" [outline N #c] [center]
-//                               brush-font text; top of the line at Y; `center`: X is the middle
+//   font "FAMILY"               the installed font family of the `text` lines that follow
+//   text SIZE X Y #c "words" [outline N #c] [center | right]
+//                               text; top of the line at Y; `center`: X is the middle; `right`:
+//                               X is the right end
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
 #include "synth.h"
 
 #include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "loudness.h"
 #include "script.h"
 
 namespace assetgen {
@@ -412,7 +414,7 @@ void RenderClang(Mixer& m, const Instrument& ins, const Note& n, double secondsP
         const double fade = 1.0 - static_cast<double>(k) / count;
         double v = noise() * 0.8 * std::exp(-t * 45.0);
         for (int p = 0; p < 5; ++p) v += levels[p] * std::sin(2 * kPi * f0 * ratios[p] * t) * std::exp(-t * decays[p]);
-        const double attack = std::min(1.0, t / 0.002);
+        const double attack = std::min(1.0, t / 0.004);
         m.Add(first + k, v * attack * fade * ins.volume * n.velocity, ins.pan);
     }
 }
@@ -420,8 +422,8 @@ void RenderClang(Mixer& m, const Instrument& ins, const Note& n, double secondsP
 }  // namespace
 
 Audio RenderScore(const std::string& scorePath) {
-    double tempo = 120, tail = 1.0, echo = 0.0, gain = 1.0;
-    bool loop = false;
+    double tempo = 120, tail = 1.0, echo = 0.0;
+    bool loop = false, effect = false;
     std::map<std::string, Instrument> instruments;
     std::map<std::string, std::string> tracks;
     std::vector<std::string> order;
@@ -434,7 +436,7 @@ Audio RenderScore(const std::string& scorePath) {
         else if (w[0] == "once" && w.size() == 1) loop = false;
         else if (w[0] == "tail" && w.size() == 2) tail = ToNumber(w[1], at);
         else if (w[0] == "echo" && w.size() == 2) echo = ToNumber(w[1], at);
-        else if (w[0] == "gain" && w.size() == 2) gain = ToNumber(w[1], at);
+        else if (w[0] == "effect" && w.size() == 1) effect = true;
         else if (w[0] == "instrument" && w.size() >= 2) instruments[w[1]] = ParseInstrument(w, at);
         else if (w[0].size() > 1 && w[0].back() == ':') {
             const std::string name = w[0].substr(0, w[0].size() - 1);
@@ -516,14 +518,12 @@ Audio RenderScore(const std::string& scorePath) {
             right[body - 1 - i] *= g;
         }
     }
-    double peak = 1e-9;
-    for (std::size_t i = 0; i < body; ++i) peak = std::max({peak, std::abs(left[i]), std::abs(right[i])});
-    const double scale = std::min(0.9 / peak * gain, 0.9 / peak);
+    BalanceLevels(left, right, rate, loop, effect ? LevelKind::Effect : LevelKind::Music);
     a.left.resize(body);
     a.right.resize(body);
     for (std::size_t i = 0; i < body; ++i) {
-        a.left[i] = static_cast<float>(left[i] * scale);
-        a.right[i] = static_cast<float>(right[i] * scale);
+        a.left[i] = static_cast<float>(left[i]);
+        a.right[i] = static_cast<float>(right[i]);
     }
     return a;
 }
@@ -598,6 +598,33 @@ void WriteOggVorbis(const Audio& audio, const std::string& path) {
     vorbis_comment_clear(&vc);
     vorbis_info_clear(&vi);
     if (!ok) throw std::runtime_error("cannot write " + path);
+}
+
+Audio ReadOggVorbis(const std::string& path) {
+    OggVorbis_File vf;
+    if (ov_fopen(path.c_str(), &vf) != 0) throw std::runtime_error("cannot decode " + path + " as Ogg Vorbis");
+    const vorbis_info* vi = ov_info(&vf, -1);
+    if (vi == nullptr || vi->channels < 1 || vi->channels > 2) {
+        ov_clear(&vf);
+        throw std::runtime_error(path + ": one or two channels expected");
+    }
+    Audio a;
+    a.rate = static_cast<int>(vi->rate);
+    const int channels = vi->channels;
+    for (;;) {
+        float** pcm = nullptr;
+        int section = 0;
+        const long n = ov_read_float(&vf, &pcm, 4096, &section);
+        if (n < 0) {
+            ov_clear(&vf);
+            throw std::runtime_error(path + ": damaged Vorbis stream");
+        }
+        if (n == 0) break;
+        a.left.insert(a.left.end(), pcm[0], pcm[0] + n);
+        if (channels == 2) a.right.insert(a.right.end(), pcm[1], pcm[1] + n);
+    }
+    ov_clear(&vf);
+    return a;
 }
 
 }  // namespace assetgen

@@ -7,7 +7,8 @@
 //                              release and a short fade at both ends
 //   tail SECONDS               (once) time after the last note
 //   echo AMOUNT                stereo echo (0 = none)
-//   gain VALUE                 level of the mix (1 = the peak reaches 0.9)
+//   effect                     a sound effect: levelled by its loudest moment, not as music
+//                              (see loudness.h: every piece comes out at the pack's marks)
 //   instrument NAME key=value ...
 //       wave = sine | triangle | square | saw | organ | bell | pluck | pad | drum
 //       duty, attack, decay, sustain, release (seconds, sustain a level), volume, pan (-1..1),
@@ -36,5 +37,7 @@ struct Audio {
 Audio RenderScore(const std::string& scorePath);
 // Deterministic Ogg Vorbis encoding (fixed stream serial, no comments but the encoder's).
 void WriteOggVorbis(const Audio& audio, const std::string& path);
+// Decodes an Ogg Vorbis file (one or two channels); throws std::runtime_error on failure.
+Audio ReadOggVorbis(const std::string& path);
 
 }  // namespace assetgen

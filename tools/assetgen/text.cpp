@@ -77,18 +77,23 @@ std::string BuildStoryTable(const std::vector<std::string>& sources, const Story
             }
         }
     }
-    const std::unique_ptr<Font> font = Font::Brush();
+    if (o.families.empty()) throw std::runtime_error("no face to measure the story lines in");
+    std::vector<std::unique_ptr<Font>> fonts;
+    for (const std::string& family : o.families) fonts.push_back(Font::Family(family));
     std::string csv;
     for (std::size_t r = 0; r < table.size(); ++r) {
         for (std::size_t c = 0; c < table[r].size(); ++c) {
             const std::string& line = table[r][c];
             const std::string where = origin[r][c] + ": '" + line + "'";
             if (line.find(',') != std::string::npos) throw std::runtime_error(where + " holds a comma");
-            if (!font->MissingGlyphs(line).empty()) throw std::runtime_error(where + " uses a character the brush font lacks");
-            const int width = font->Measure(line, o.fontSize);
-            if (width > o.maxWidth)
-                throw std::runtime_error(where + " is " + std::to_string(width) + " pixels wide, the window holds " +
-                                         std::to_string(o.maxWidth));
+            if (!fonts.front()->MissingGlyphs(line).empty())
+                throw std::runtime_error(where + " uses a character that " + o.families.front() + " lacks");
+            for (std::size_t f = 0; f < fonts.size(); ++f) {
+                const int width = fonts[f]->Measure(line, o.fontSize);
+                if (width > o.maxWidth)
+                    throw std::runtime_error(where + " is " + std::to_string(width) + " pixels wide in " + o.families[f] +
+                                             ", the window holds " + std::to_string(o.maxWidth));
+            }
             if (c) csv += ',';
             csv += Utf8ToCp932(line);
         }
@@ -104,14 +109,40 @@ Cell BalloonCell(int persona, int slot) {
     return Cell{2 - persona, row};
 }
 
-Image PaintBalloons(const std::string& sourcePath) {
+Image PaintBalloons(const std::string& sourcePath, const Lettering& lettering) {
     constexpr int kCellW = 250, kCellH = 50;
+    // The body from x 14 to 247 and y 1 to 38; the tail on the left points at the member.
+    constexpr double kX0 = 14, kY0 = 1, kX1 = 247, kY1 = kBalloonVisibleHeight - 2, kRadius = 11;
+    constexpr int kTextLeft = 22, kTextRight = 240;
     Image sheet(kCellW * 3, kCellH * 5);
-    const std::unique_ptr<Font> font = Font::Brush();
+    const std::unique_ptr<Font> font = Font::Family(lettering.family);
     bool filled[3][5] = {};
     const Rgba ink{0x2a, 0x1c, 0x14, 255};
     const Rgba paper{0xff, 0xfb, 0xef, 255};
-    const Rgba shade{0xe6, 0xdc, 0xc4, 255};
+    const Rgba shade{0xec, 0xe2, 0xcc, 255};
+    auto inBody = [](double x, double y) {
+        if (x < kX0 || y < kY0 || x >= kX1 || y >= kY1) return false;
+        const double cx = std::clamp(x, kX0 + kRadius, kX1 - kRadius), cy = std::clamp(y, kY0 + kRadius, kY1 - kRadius);
+        return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= kRadius * kRadius;
+    };
+    auto inTail = [](double x, double y) {
+        // Triangle (1, 24), (18, 15), (18, 30).
+        if (x < 1 || x > 18) return false;
+        const double t = (x - 1) / 17.0;
+        return y >= 24 - 9 * t && y <= 24 + 6 * t;
+    };
+    auto inside = [&](double x, double y) { return inBody(x, y) || inTail(x, y); };
+    Image body(kCellW, kCellH);
+    for (int y = 0; y < kCellH; ++y)
+        for (int x = 0; x < kCellW; ++x) {
+            const double cx = x + 0.5, cy = y + 0.5;
+            if (!inside(cx, cy)) continue;
+            bool edge = false;
+            for (int d = 1; d <= 2 && !edge; ++d)
+                edge = !inside(cx - d, cy) || !inside(cx + d, cy) || !inside(cx, cy - d) || !inside(cx, cy + d);
+            body.at(x, y) = edge ? ink : (cy > kY1 - 8 ? shade : paper);
+        }
+    const int textTop = static_cast<int>((kY0 + kY1) / 2) - font->LineCenter(lettering.size);
     for (const SourceLine& l : ReadSource(sourcePath)) {
         if (l.words.empty()) continue;
         const std::string at = sourcePath + ":" + std::to_string(l.number);
@@ -122,43 +153,50 @@ Image PaintBalloons(const std::string& sourcePath) {
         if (filled[cell.column][cell.row]) throw std::runtime_error(at + ": this balloon is given twice");
         filled[cell.column][cell.row] = true;
         const std::string& words = l.words[2];
-        if (!font->MissingGlyphs(words).empty()) throw std::runtime_error(at + ": the brush font lacks a character of '" + words + "'");
-
-        // Body from x 14 to 247, tail on the left pointing at the member (x 1, middle height).
-        Image b(kCellW, kCellH);
-        auto inBody = [](double x, double y) {
-            const double x0 = 14, y0 = 3, x1 = 247, y1 = 47, r = 12;
-            if (x < x0 || y < y0 || x >= x1 || y >= y1) return false;
-            const double cx = std::clamp(x, x0 + r, x1 - r), cy = std::clamp(y, y0 + r, y1 - r);
-            return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
-        };
-        auto inTail = [](double x, double y) {
-            // Triangle (1, 27), (18, 18), (18, 33).
-            if (x < 1 || x > 18) return false;
-            const double t = (x - 1) / 17.0;
-            return y >= 27 - 9 * t && y <= 27 + 6 * t;
-        };
-        auto inside = [&](double x, double y) { return inBody(x, y) || inTail(x, y); };
-        for (int y = 0; y < kCellH; ++y)
-            for (int x = 0; x < kCellW; ++x) {
-                const double cx = x + 0.5, cy = y + 0.5;
-                if (!inside(cx, cy)) continue;
-                bool edge = false;
-                for (int d = 1; d <= 2 && !edge; ++d)
-                    edge = !inside(cx - d, cy) || !inside(cx + d, cy) || !inside(cx, cy - d) || !inside(cx, cy + d);
-                b.at(x, y) = edge ? ink : (y > 39 ? shade : paper);
-            }
-        int size = 19;
-        while (size > 12 && font->Measure(words, size) > 216) --size;
-        if (font->Measure(words, size) > 216) throw std::runtime_error(at + ": '" + words + "' does not fit its balloon");
-        const int tx = 20 + (226 - font->Measure(words, size)) / 2;
-        font->Draw(b, words, size, tx, (kCellH - size) / 2 - 2, ink);
+        if (!font->MissingGlyphs(words).empty())
+            throw std::runtime_error(at + ": " + lettering.family + " lacks a character of '" + words + "'");
+        const int width = font->Measure(words, lettering.size);
+        if (width > kTextRight - kTextLeft)
+            throw std::runtime_error(at + ": '" + words + "' is " + std::to_string(width) + " pixels wide at " +
+                                     std::to_string(lettering.size) + " px, its balloon holds " + std::to_string(kTextRight - kTextLeft));
+        Image b = body;
+        font->Draw(b, words, lettering.size, kTextLeft + (kTextRight - kTextLeft - width) / 2, textTop, ink);
         sheet.Draw(b, cell.column * kCellW, cell.row * kCellH);
     }
     for (int c = 0; c < 3; ++c)
         for (int r = 0; r < 5; ++r)
             if (!filled[c][r])
                 throw std::runtime_error(sourcePath + ": balloon at column " + std::to_string(c) + ", row " + std::to_string(r) + " is missing");
+    return sheet;
+}
+
+}  // namespace assetgen
+
+namespace assetgen {
+
+Image PaintFaceSheet(const std::vector<std::string>& families, const std::vector<std::string>& lines, int size) {
+    constexpr int kColumn = 620, kLabel = 22;
+    const int lineStep = size + size / 2;
+    const int block = kLabel + static_cast<int>(lines.size()) * lineStep + 10;
+    Image sheet(2 * kColumn, block * static_cast<int>(families.size()), Rgba{0x40, 0x40, 0x40, 255});
+    const std::unique_ptr<Font> label = Font::Family("IPAGothic");
+    int top = 0;
+    for (const std::string& family : families) {
+        const std::unique_ptr<Font> font = Font::Family(family);
+        label->Draw(sheet, family, 14, 6, top + 3, Rgba{0xff, 0xe0, 0x80, 255});
+        for (int side = 0; side < 2; ++side) {
+            const Rgba back = side == 0 ? Rgba{0x10, 0x18, 0x38, 255} : Rgba{0xff, 0xf8, 0xe6, 255};
+            const Rgba ink = side == 0 ? Rgba{0xff, 0xff, 0xff, 255} : Rgba{0, 0, 0, 255};
+            for (int y = top + kLabel; y < top + block - 4; ++y)
+                for (int x = side * kColumn; x < (side + 1) * kColumn - 4; ++x) sheet.at(x, y) = back;
+            int y = top + kLabel + 4;
+            for (const std::string& line : lines) {
+                font->Draw(sheet, line, size, side * kColumn + 10, y, ink);
+                y += lineStep;
+            }
+        }
+        top += block;
+    }
     return sheet;
 }
 

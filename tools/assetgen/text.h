@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "font.h"
 #include "image.h"
 
 namespace assetgen {
@@ -20,6 +21,8 @@ struct StoryOptions {
     int cells = 0;      // cells per row
     int maxWidth = 0;   // widest line allowed, in pixels at the font size
     int fontSize = 20;
+    // Faces the lines are measured in (the widest counts); the first must have every character.
+    std::vector<std::string> families = kStoryFamilies;
 };
 
 // Builds the CSV bytes (CP932, CR LF). One source: its lines fill the rows, `cells` at a time.
@@ -27,8 +30,18 @@ struct StoryOptions {
 // widths and throws with the offending line on any failure.
 std::string BuildStoryTable(const std::vector<std::string>& sources, const StoryOptions& options);
 
+// Words lettered into a picture: the face and its pixel size.
+struct Lettering {
+    std::string family = kLetteringFamily;
+    int size = 18;
+};
+
 // The balloon sheet: 3 columns x 5 rows of 250 x 50 cells. Source lines: "PERSONA SLOT "words"".
-Image PaintBalloons(const std::string& sourcePath);
+// Every balloon is lettered at the same size; words too wide for it are an error. Everything
+// visible stays in the top 40 rows of its cell, since the bottom lane's balloon is drawn with
+// its top 40 pixels above the screen's lower edge.
+Image PaintBalloons(const std::string& sourcePath, const Lettering& lettering = {});
+inline constexpr int kBalloonVisibleHeight = 40;
 
 // Where a persona's slot sits in the sheet (column, row).
 struct Cell {
@@ -36,5 +49,9 @@ struct Cell {
     int row;
 };
 Cell BalloonCell(int persona, int slot);
+
+// A contact sheet for choosing a face: every family draws the same lines at one size, white on
+// the story window's dark blue and black on the endings' paper.
+Image PaintFaceSheet(const std::vector<std::string>& families, const std::vector<std::string>& lines, int size);
 
 }  // namespace assetgen

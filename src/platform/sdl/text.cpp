@@ -33,10 +33,11 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
-// The families tried after the wanted one: a semi-cursive brush font (the closest match to the
-// face the game asks for), a second brush font, then plain CJK fonts.
+// The families tried after the wanted one: a handwritten face with brush-like stroke ends that
+// keeps る/つ, っ/ー, ぬ/め and わ/れ apart at 20 px (fonts-klee), the two brush fonts, then plain
+// CJK fonts.
 constexpr const char* kFallbackFamilies[] = {
-    "KouzanBrushFontGyousyo", "AoyagiKouzanFontT", "IPAPGothic", "IPAGothic", "Noto Sans CJK JP",
+    "Klee One SemiBold", "KouzanBrushFontGyousyo", "AoyagiKouzanFontT", "IPAPGothic", "IPAGothic", "Noto Sans CJK JP",
 };
 
 // Family names compared as fontconfig does: ASCII case and blanks do not count.
