@@ -87,16 +87,38 @@ TEST_F(SoundTest, VoicesOverlapEndLoopAndStop) {
     EXPECT_EQ(mixer_.LiveVoices(), 0u) << "ended voices are forgotten";
 }
 
-TEST_F(SoundTest, FreeingAPlayingSoundStopsItsVoicesAndVolumeTakesTheKitsOrder) {
+// The mixer volume (0..128) of the sound on the first playing channel; -1 when none plays.
+int PlayingVolume() {
+    const int channels = Mix_AllocateChannels(-1);
+    for (int ch = 0; ch < channels; ++ch)
+        if (Mix_Playing(ch) != 0 && Mix_GetChunk(ch) != nullptr) return Mix_VolumeChunk(Mix_GetChunk(ch), -1);
+    return -1;
+}
+
+TEST_F(SoundTest, VolumeTakesTheKitsOrderBeforeAndWhileItPlays) {
+    const int s = mixer_.MakeSound("sound", Read(Path("second.ogg")), 1.5);
+    const int other = mixer_.MakeSound("sound", Read(Path("short.ogg")), 0.3);
+    ASSERT_GE(s, 0);
+    ASSERT_GE(other, 0);
+    // ChangeVolumeSoundMem's order: the volume first, then the sound.
+    mixer_.SetVolume(128, s);
+    ASSERT_GE(mixer_.StartVoice(s, true), 0);
+    EXPECT_EQ(PlayingVolume(), 64) << "set before the first play";
+    mixer_.SetVolume(0, s);
+    EXPECT_EQ(PlayingVolume(), 0) << "set while it plays";
+    mixer_.SetVolume(255, other);
+    mixer_.SetVolume(255, 987654);  // no such sound: nothing happens
+    EXPECT_EQ(PlayingVolume(), 0) << "another sound's volume is its own";
+    mixer_.SetVolume(255, s);
+    EXPECT_EQ(PlayingVolume(), MIX_MAX_VOLUME);
+}
+
+TEST_F(SoundTest, FreeingAPlayingSoundStopsItsVoices) {
     const int s = mixer_.MakeSound("sound", Read(Path("second.ogg")), 1.5);
     ASSERT_GE(s, 0);
     const int a = mixer_.StartVoice(s, true);
     const int b = mixer_.StartVoice(s, false);
     ASSERT_EQ(mixer_.PlayingChannels(), 2);
-    // ChangeVolumeSoundMem's order: the volume first, then the sound.
-    mixer_.SetVolume(0, s);
-    mixer_.SetVolume(255, s);
-    mixer_.SetVolume(255, 987654);  // no such sound: nothing happens
     mixer_.FreeSound(s);
     EXPECT_EQ(mixer_.PlayingChannels(), 0);
     EXPECT_FALSE(mixer_.VoiceActive(a));
