@@ -8,7 +8,7 @@
 struct GameOptions {
     bool help = false;
     bool version = false;
-    std::optional<bool> fullscreen;        // --fullscreen / --window: start that way (the last one counts)
+    std::optional<bool> fullscreen;         // --fullscreen / --window: start that way (the last one counts)
     std::optional<std::string> recordPath;  // --record FILE
 };
 

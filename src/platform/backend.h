@@ -53,7 +53,7 @@ struct WindowSettings {
 struct InputEvent {
     enum class Kind { KeyDown, KeyUp, MouseMove, MouseButtonDown, MouseButtonUp, Wheel, Pads, Close, FocusLost };
     Kind kind;
-    int value = 0;  // key code, MOUSE_INPUT_ bit, wheel notches, or the PAD_INPUT_ bits now held
+    int value = 0;     // key code, MOUSE_INPUT_ bit, wheel notches, or the PAD_INPUT_ bits now held
     int x = 0, y = 0;  // the cursor, for mouse events
 };
 

@@ -57,25 +57,35 @@ std::vector<std::string> FormatArguments(const char* format, va_list args) {
         bool size = false;
         for (;; ++p) {
             if (*p == 'l') ++longs;
-            else if (*p == 'h') {}
-            else if (*p == 'z' || *p == 'j' || *p == 't') size = true;
-            else if (*p == 'L') {}
-            else break;
+            else if (*p == 'h') {
+            } else if (*p == 'z' || *p == 'j' || *p == 't') size = true;
+            else if (*p == 'L') {
+            } else break;
         }
         switch (*p) {
-            case 'd': case 'i': case 'c':
+            case 'd':
+            case 'i':
+            case 'c':
                 if (size || longs >= 2) out.push_back(std::to_string(va_arg(args, long long)));
                 else if (longs == 1) out.push_back(std::to_string(va_arg(args, long)));
                 else out.push_back(std::to_string(va_arg(args, int)));
                 break;
-            case 'u': case 'x': case 'X': case 'o':
+            case 'u':
+            case 'x':
+            case 'X':
+            case 'o':
                 if (size || longs >= 2) out.push_back(std::to_string(va_arg(args, unsigned long long)));
                 else if (longs == 1) out.push_back(std::to_string(va_arg(args, unsigned long)));
                 else out.push_back(std::to_string(va_arg(args, unsigned int)));
                 break;
-            case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
-                out.push_back(ShortestDouble(va_arg(args, double)));
-                break;
+            case 'f':
+            case 'F':
+            case 'e':
+            case 'E':
+            case 'g':
+            case 'G':
+            case 'a':
+            case 'A': out.push_back(ShortestDouble(va_arg(args, double))); break;
             case 's': {
                 const char* s = va_arg(args, const char*);
                 out.push_back(s == nullptr ? std::string("null") : QuoteBytes(s));
@@ -86,10 +96,8 @@ std::vector<std::string> FormatArguments(const char* format, va_list args) {
                 out.push_back(ptr == nullptr ? std::string("null") : std::string("ptr"));
                 break;
             }
-            case '\0':
-                return out;
-            default:
-                break;
+            case '\0': return out;
+            default: break;
         }
     }
     return out;
@@ -163,17 +171,17 @@ std::string_view LineRead(const char* buffer, int stored) {
 // --- The operations -----------------------------------------------------------------------------
 
 #define KIT_DEFAULT(value)
-#define KIT_OP(Result, name, parameters, arguments, trace)                                  \
-    Result name parameters {                                                                \
-        platform::Recorder* recorder = platform::ActiveRecorder();                          \
+#define KIT_OP(Result, name, parameters, arguments, trace)                                         \
+    Result name parameters {                                                                       \
+        platform::Recorder* recorder = platform::ActiveRecorder();                                 \
         if (recorder != nullptr && std::string_view(#name) == "ScreenFlip") recorder->BeginPass(); \
-        const Result result = platform::ActiveKit().name arguments;                         \
-        if (recorder != nullptr) {                                                          \
-            platform::TraceCall t(#name);                                                   \
-            trace;                                                                          \
-            recorder->Record(t.Done(), static_cast<long long>(result));                     \
-        }                                                                                   \
-        return result;                                                                      \
+        const Result result = platform::ActiveKit().name arguments;                                \
+        if (recorder != nullptr) {                                                                 \
+            platform::TraceCall t(#name);                                                          \
+            trace;                                                                                 \
+            recorder->Record(t.Done(), static_cast<long long>(result));                            \
+        }                                                                                          \
+        return result;                                                                             \
     }
 #define KIT_OP_FORMAT(result, name, parameters)
 #include "platform/kit_ops.def"

@@ -108,18 +108,10 @@ int Kit::ProcessMessage() {
                 mouseX_ = e.x;
                 mouseY_ = e.y;
                 break;
-            case InputEvent::Kind::Wheel:
-                wheel_ += e.value;
-                break;
-            case InputEvent::Kind::Pads:
-                pads_ = e.value;
-                break;
-            case InputEvent::Kind::Close:
-                closed_ = true;
-                break;
-            case InputEvent::Kind::FocusLost:
-                ClearHeldInput();
-                break;
+            case InputEvent::Kind::Wheel: wheel_ += e.value; break;
+            case InputEvent::Kind::Pads: pads_ = e.value; break;
+            case InputEvent::Kind::Close: closed_ = true; break;
+            case InputEvent::Kind::FocusLost: ClearHeldInput(); break;
         }
     }
     const int result = polled != 0 || closed_ ? -1 : 0;
@@ -226,8 +218,7 @@ int Kit::LoadGraph(const char* fileName, int) {
     return images_.Add(Image{std::move(surface), 0, 0, w, h});
 }
 
-int Kit::LoadDivGraph(const char* fileName, int allNum, int xNum, int yNum, int xSize, int ySize, int* handleBuf,
-                      int) {
+int Kit::LoadDivGraph(const char* fileName, int allNum, int xNum, int yNum, int xSize, int ySize, int* handleBuf, int) {
     if (handleBuf == nullptr || allNum <= 0) return -1;
     std::fill(handleBuf, handleBuf + allNum, -1);
     if (xNum <= 0 || yNum <= 0 || xSize <= 0 || ySize <= 0 || allNum > xNum * yNum) return -1;

@@ -95,9 +95,9 @@ private:
         bool loop = false;
     };
     struct Sound {
-        int id = -1;               // the backend's sound
-        int buffers = 1;           // playbacks that may sound at once
-        std::uint64_t length = 0;  // clock ticks
+        int id = -1;                      // the backend's sound
+        int buffers = 1;                  // playbacks that may sound at once
+        std::uint64_t length = 0;         // clock ticks
         std::vector<Playback> playbacks;  // oldest first
     };
 

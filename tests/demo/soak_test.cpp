@@ -64,7 +64,8 @@ TEST(Soak, TwentyGamesOfRandomInputKeepHandlesBounded) {
         const auto call = line.substr(line.find(' ') + 1);
         if (call.rfind("FileRead_open(\"text/Opening.csv\"", 0) == 0)
             titleStarts.push_back(std::stoi(std::string(line.substr(0, line.find(' ')))));
-        if (call.rfind("LoadSoundMem(\"music/netoge", 0) == 0) endingKinds.push_back(call[26] == '8' ? -1 : call[26] - '5');
+        if (call.rfind("LoadSoundMem(\"music/netoge", 0) == 0)
+            endingKinds.push_back(call[26] == '8' ? -1 : call[26] - '5');
     };
     hooks.onPass = [&](platform::HeadlessBackend& b, int pass) {
         // What the previous pass left loaded.

@@ -85,8 +85,8 @@ using testsupport::CallsIn;
 using testsupport::SceneStarts;
 
 struct EndingCase {
-    int lane;          // the lane the hero guards
-    int endingKind;    // the persona of that lane's member (all draws 0: personas 1, 2, 0)
+    int lane;        // the lane the hero guards
+    int endingKind;  // the persona of that lane's member (all draws 0: personas 1, 2, 0)
     const char* picture;
     const char* music;
 };
@@ -118,10 +118,12 @@ TEST_P(EndingByLane, GuardingOneLaneSavesItsMember) {
     EXPECT_EQ(p.persona[c.lane], c.endingKind);
     EXPECT_EQ(p.endingKind, c.endingKind);
     EXPECT_EQ(CallsIn(p.trace, kEndingOneLaneSaved, std::string("LoadGraph(\"") + c.picture + "\", 0)").size(), 1u);
-    EXPECT_EQ(CallsIn(p.trace, kEndingOneLaneSaved, std::string("LoadSoundMem(\"") + c.music + "\", 3, -1)").size(), 1u);
-    const std::string firstLine = "e" + std::to_string(c.endingKind) + " l0";
-    EXPECT_EQ(CallsIn(p.trace, kEndingOneLaneSaved, "DrawFormatString(35, 325, 0, \"%s\", \"" + firstLine + "\")").size(),
+    EXPECT_EQ(CallsIn(p.trace, kEndingOneLaneSaved, std::string("LoadSoundMem(\"") + c.music + "\", 3, -1)").size(),
               1u);
+    const std::string firstLine = "e" + std::to_string(c.endingKind) + " l0";
+    EXPECT_EQ(
+        CallsIn(p.trace, kEndingOneLaneSaved, "DrawFormatString(35, 325, 0, \"%s\", \"" + firstLine + "\")").size(),
+        1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, EndingByLane,
@@ -145,8 +147,8 @@ TEST(WholeGame, SameSeedAndScriptGiveTheSameTraceByteForByte) {
     testsupport::WriteFile(dir + "/script.txt", script);
 
     auto run = [&](const std::string& seed, const std::string& traceName) {
-        const auto r = demotest::RunDemo(
-            {"--data", "data", "--input", "script.txt", "--seed", seed, "--trace", traceName}, dir);
+        const auto r =
+            demotest::RunDemo({"--data", "data", "--input", "script.txt", "--seed", seed, "--trace", traceName}, dir);
         EXPECT_EQ(r.status, 0) << r.err;
         return demotest::ReadFile(dir + "/" + traceName);
     };

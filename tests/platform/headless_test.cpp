@@ -186,8 +186,8 @@ TEST(KeyNames, WholeKeyboardByName) {
         int code;
     };
     for (const Case& c : {Case{"UP", 0xC8}, Case{"DOWN", 0xD0}, Case{"Z", 0x2C}, Case{"SPACE", 0x39},
-                          Case{"RETURN", 0x1C}, Case{"ESCAPE", 0x01}, Case{"A", 0x1E}, Case{"0", 0x0B},
-                          Case{"9", 0x0A}, Case{"F12", 0x58}, Case{"NUMPAD5", 0x4C}}) {
+                          Case{"RETURN", 0x1C}, Case{"ESCAPE", 0x01}, Case{"A", 0x1E}, Case{"0", 0x0B}, Case{"9", 0x0A},
+                          Case{"F12", 0x58}, Case{"NUMPAD5", 0x4C}}) {
         EXPECT_EQ(KeyCodeFromName(c.name), c.code) << c.name;
         EXPECT_STREQ(KeyNameFromCode(c.code), c.name);
     }

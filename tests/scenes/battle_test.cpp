@@ -83,10 +83,14 @@ TEST_F(BattleTest, ConstructionAndInitialize) {
     h.ClearLines();
     game->Initialize();
     const Lines expected = {
-        "LoadGraph(\"pic/chara/yusha000.png\", 0)",   "LoadGraph(\"pic/chara/yusha001.png\", 0)",
-        "LoadGraph(\"pic/chara/yusha002.png\", 0)",   "LoadGraph(\"pic/chara/yusha003.png\", 0)",
-        "LoadGraph(\"pic/chara/monster000.png\", 0)", "LoadGraph(\"pic/chara/monster001.png\", 0)",
-        "LoadGraph(\"pic/chara/monster002.png\", 0)", "LoadSoundMem(\"sound/netoge4.ogg\", 3, -1)",
+        "LoadGraph(\"pic/chara/yusha000.png\", 0)",
+        "LoadGraph(\"pic/chara/yusha001.png\", 0)",
+        "LoadGraph(\"pic/chara/yusha002.png\", 0)",
+        "LoadGraph(\"pic/chara/yusha003.png\", 0)",
+        "LoadGraph(\"pic/chara/monster000.png\", 0)",
+        "LoadGraph(\"pic/chara/monster001.png\", 0)",
+        "LoadGraph(\"pic/chara/monster002.png\", 0)",
+        "LoadSoundMem(\"sound/netoge4.ogg\", 3, -1)",
         "ChangeVolumeSoundMem(255, " + std::to_string(BgmList.at(0)) + ")",
         "SetLoopPosSoundMem(-1, " + std::to_string(BgmList[0]) + ")",
         "LoadSoundMem(\"sound/damedge.ogg\", 3, -1)",

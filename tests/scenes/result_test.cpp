@@ -270,7 +270,8 @@ TEST_F(ResultScene, EndingLinesAreDrawnVerbatimAndMissingOnesEmpty) {
         ASSERT_EQ(drawn.size(), 16u);
         for (int i = 0; i < 15; ++i)
             EXPECT_EQ(drawn[static_cast<std::size_t>(i)], "DrawFormatString(35, " + S(325 + 40 * (i % 3)) +
-                                                                   ", 0, \"%s\", " + Q(c.lines[static_cast<std::size_t>(i)]) + ")");
+                                                              ", 0, \"%s\", " +
+                                                              Q(c.lines[static_cast<std::size_t>(i)]) + ")");
         EXPECT_EQ(drawn[15], "DrawFormatString(35, 370, 0, \"%s\", " + Q(c.lines[15]) + ")");
     }
 }

@@ -17,16 +17,15 @@
 
 namespace {
 
-using testsupport::HoldKeys;
 using testsupport::Call;
 using testsupport::CallsOnly;
+using testsupport::HoldKeys;
 using testsupport::KitHarness;
 using testsupport::WriteFile;
 using Lines = std::vector<std::string>;
 
 std::string S(long long v) { return std::to_string(v); }
 std::string Q(const std::string& bytes) { return platform::QuoteBytes(bytes); }
-
 
 // UTF-8 to Shift-JIS (CP932) through the C library, to check the bytes the game keeps.
 std::string ToCp932(const std::string& utf8) {
@@ -127,15 +126,26 @@ TEST_F(StartScene, InitializeShufflesLoadsReadsTheStoryAndLoopsTheTitleMusic) {
             c.rfind("PlaySoundMem(", 0) == 0)
             loads.push_back(c.substr(0, c.find(',') == std::string::npos ? c.size() : c.find(',')));
     const Lines expected = {
-        "GetRand(2)", "GetRand(2)", "GetRand(1)", "GetRand(1)",
-        "LoadGraph(\"pic/chara/priest000.png\"", "LoadGraph(\"pic/chara/priest001.png\"",
-        "LoadGraph(\"pic/chara/priest002.png\"", "LoadGraph(\"pic/chara/archer000.png\"",
-        "LoadGraph(\"pic/chara/archer001.png\"", "LoadGraph(\"pic/chara/archer002.png\"",
-        "LoadGraph(\"pic/chara/mage000.png\"", "LoadGraph(\"pic/chara/mage001.png\"",
-        "LoadGraph(\"pic/chara/mage002.png\"", "LoadDivGraph(\"pic/serihu.png\"",
-        "LoadGraph(\"pic/city.png\"", "LoadGraph(\"pic/window0.png\"", "LoadGraph(\"pic/chara/yusha000.png\"",
+        "GetRand(2)",
+        "GetRand(2)",
+        "GetRand(1)",
+        "GetRand(1)",
+        "LoadGraph(\"pic/chara/priest000.png\"",
+        "LoadGraph(\"pic/chara/priest001.png\"",
+        "LoadGraph(\"pic/chara/priest002.png\"",
+        "LoadGraph(\"pic/chara/archer000.png\"",
+        "LoadGraph(\"pic/chara/archer001.png\"",
+        "LoadGraph(\"pic/chara/archer002.png\"",
+        "LoadGraph(\"pic/chara/mage000.png\"",
+        "LoadGraph(\"pic/chara/mage001.png\"",
+        "LoadGraph(\"pic/chara/mage002.png\"",
+        "LoadDivGraph(\"pic/serihu.png\"",
+        "LoadGraph(\"pic/city.png\"",
+        "LoadGraph(\"pic/window0.png\"",
+        "LoadGraph(\"pic/chara/yusha000.png\"",
         "LoadGraph(\"pic/Titlelogo.png\"",
-        "LoadSoundMem(\"sound/netoge1 title.ogg\"", "LoadSoundMem(\"sound/netoge2 katari.ogg\"",
+        "LoadSoundMem(\"sound/netoge1 title.ogg\"",
+        "LoadSoundMem(\"sound/netoge2 katari.ogg\"",
         "LoadSoundMem(\"sound/netoge3 chara.ogg\"",
         "FileRead_open(\"text/Opening.csv\"",
         "PlaySoundMem(" + S(scene.titleMusic),
@@ -149,8 +159,7 @@ TEST_F(StartScene, InitializeShufflesLoadsReadsTheStoryAndLoopsTheTitleMusic) {
     EXPECT_EQ(scene.page, 0);
     EXPECT_EQ(scene.leaveFrames, 0);
     for (int p = 0; p < 5; ++p)
-        for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(scene.lines[3 * p + k], "page" + S(p) + " line" + S(k));
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(scene.lines[3 * p + k], "page" + S(p) + " line" + S(k));
     EXPECT_TRUE(h.kit().SoundPlaying(scene.titleMusic));
 }
 
@@ -170,7 +179,8 @@ TEST_F(StartScene, ThePressThatLeavesTheTitleTurnsNoPageAndStartsTheNarration) {
     const Lines calls = Frame(true);
     EXPECT_FALSE(scene.onTitle);
     EXPECT_EQ(scene.page, 0);
-    Lines expected = {"StopSoundMem(" + S(scene.titleMusic) + ")", "PlaySoundMem(" + S(scene.narrationMusic) + ", 1, 1)"};
+    Lines expected = {"StopSoundMem(" + S(scene.titleMusic) + ")",
+                      "PlaySoundMem(" + S(scene.narrationMusic) + ", 1, 1)"};
     for (const auto& l : StoryDraw(0, -1)) expected.push_back(l);  // page 0 shows in that same frame
     EXPECT_EQ(calls, expected);
     EXPECT_FALSE(h.kit().SoundPlaying(scene.titleMusic));
@@ -270,7 +280,7 @@ TEST_F(StartScene, FinalizeReleasesEverySoundAndNoImage) {
 TEST_F(StartScene, StoryLinesAreDrawnVerbatimAndMissingOnesEmpty) {
     struct Case {
         const char* name;
-        const char* file;  // nullptr: no file at all
+        const char* file;                // nullptr: no file at all
         std::vector<std::string> lines;  // the 15 lines, missing ones given as ""
     };
     std::vector<std::string> none(15);

@@ -11,11 +11,11 @@
 #include "app/winmain.h"
 #include "ogg_writer.h"
 #include "platform/backend.h"
+#include "platform/common/media_probe.h"
 #include "platform/recorder.h"
 #include "sdl_test_support.h"
 #include "support/fake_data.h"
 #include "support/hostile_files.h"
-#include "platform/common/media_probe.h"
 #include "xvfb.h"
 
 namespace sdltest {
@@ -149,7 +149,10 @@ TEST(BadDataGame, CraftedFilesAreFailedLoadsAndTheGamePlaysOn) {
     const std::string huge = dir + "/huge.png";
     testsupport::WriteHugePng(huge, 30000, 30000);
     std::vector<testsupport::HostileFile> pictures = testsupport::HostilePictures();
-    pictures[0] = {"huge", [huge](const std::string& p) { fs::remove(p); fs::create_hard_link(huge, p); }};
+    pictures[0] = {"huge", [huge](const std::string& p) {
+                       fs::remove(p);
+                       fs::create_hard_link(huge, p);
+                   }};
     std::vector<testsupport::HostileFile> sounds = testsupport::HostileSounds(tone);
     for (const auto& f : testsupport::HostileForAnyKind()) {
         pictures.push_back(f);

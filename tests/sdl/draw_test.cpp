@@ -51,9 +51,8 @@ TEST_F(DrawTest, RotaGraphCoversItsScaledRectangleAndMirrors) {
 
 TEST_F(DrawTest, DrawGraphWithoutTransparencyPaintsTransparentPixels) {
     // A white square in a frame of fully transparent green.
-    WritePng(Path("framed.png"), 40, 40, [](int x, int y) {
-        return (x >= 10 && x < 30 && y >= 10 && y < 30) ? 0xFFFFFFFFu : 0x0000FF00u;
-    });
+    WritePng(Path("framed.png"), 40, 40,
+             [](int x, int y) { return (x >= 10 && x < 30 && y >= 10 && y < 30) ? 0xFFFFFFFFu : 0x0000FF00u; });
     const int h = LoadGraph(Path("framed.png").c_str());
     ASSERT_GE(h, 0);
     ASSERT_EQ(DrawGraph(100, 100, h, FALSE), 0);
@@ -122,7 +121,8 @@ TEST_F(DrawTest, TextAppearsInItsRectangleInItsColour) {
     ChangeFontType(DX_FONTTYPE_ANTIALIASING);
     ChangeFont("HGP\x8d\x73\x8f\x91\x91\xcc", -1);
     SetFontSize(20);
-    ASSERT_EQ(platform::ActiveKit().DrawText(100, 100, 0xFF0000, "ABC \x83\x58\x83\x5e\x81\x5b\x83\x67"), 0);  // "ABC スタート"
+    ASSERT_EQ(platform::ActiveKit().DrawText(100, 100, 0xFF0000, "ABC \x83\x58\x83\x5e\x81\x5b\x83\x67"),
+              0);  // "ABC スタート"
     Grab();
     int count = 0, minX = 640, maxX = -1, minY = 480, maxY = -1, brightest = 0;
     Rgb strongest;
@@ -206,7 +206,9 @@ TEST_F(DrawTest, ScreenshotSavesWhatAPassDrewAt640x480) {
     EXPECT_EQ(rgb->w, 640);
     EXPECT_EQ(rgb->h, 480);
     auto px = [&](int x, int y) {
-        return reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(rgb->pixels) + y * rgb->pitch)[x] & 0xFFFFFFu;
+        return reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(rgb->pixels) +
+                                                      y * rgb->pitch)[x] &
+               0xFFFFFFu;
     };
     EXPECT_EQ(px(620, 460), 0x00FF00u);
     EXPECT_EQ(px(100, 100), 0u);

@@ -12,16 +12,26 @@ using platform::sdl::KitKeyFromScancode;
 
 TEST(KeyMap, ScancodesGiveTheKitsKeyCodes) {
     const std::pair<SDL_Scancode, int> cases[] = {
-        {SDL_SCANCODE_UP, KEY_INPUT_UP},       {SDL_SCANCODE_DOWN, KEY_INPUT_DOWN},
-        {SDL_SCANCODE_LEFT, KEY_INPUT_LEFT},   {SDL_SCANCODE_RIGHT, KEY_INPUT_RIGHT},
-        {SDL_SCANCODE_Z, KEY_INPUT_Z},         {SDL_SCANCODE_SPACE, KEY_INPUT_SPACE},
-        {SDL_SCANCODE_A, KEY_INPUT_A},         {SDL_SCANCODE_Q, KEY_INPUT_Q},
-        {SDL_SCANCODE_M, KEY_INPUT_M},         {SDL_SCANCODE_X, KEY_INPUT_X},
-        {SDL_SCANCODE_1, KEY_INPUT_1},         {SDL_SCANCODE_0, KEY_INPUT_0},
-        {SDL_SCANCODE_9, KEY_INPUT_9},         {SDL_SCANCODE_RETURN, KEY_INPUT_RETURN},
-        {SDL_SCANCODE_ESCAPE, KEY_INPUT_ESCAPE}, {SDL_SCANCODE_KP_ENTER, KEY_INPUT_NUMPADENTER},
-        {SDL_SCANCODE_RCTRL, KEY_INPUT_RCONTROL}, {SDL_SCANCODE_F12, KEY_INPUT_F12},
-        {SDL_SCANCODE_KP_0, KEY_INPUT_NUMPAD0}, {SDL_SCANCODE_DELETE, KEY_INPUT_DELETE},
+        {SDL_SCANCODE_UP, KEY_INPUT_UP},
+        {SDL_SCANCODE_DOWN, KEY_INPUT_DOWN},
+        {SDL_SCANCODE_LEFT, KEY_INPUT_LEFT},
+        {SDL_SCANCODE_RIGHT, KEY_INPUT_RIGHT},
+        {SDL_SCANCODE_Z, KEY_INPUT_Z},
+        {SDL_SCANCODE_SPACE, KEY_INPUT_SPACE},
+        {SDL_SCANCODE_A, KEY_INPUT_A},
+        {SDL_SCANCODE_Q, KEY_INPUT_Q},
+        {SDL_SCANCODE_M, KEY_INPUT_M},
+        {SDL_SCANCODE_X, KEY_INPUT_X},
+        {SDL_SCANCODE_1, KEY_INPUT_1},
+        {SDL_SCANCODE_0, KEY_INPUT_0},
+        {SDL_SCANCODE_9, KEY_INPUT_9},
+        {SDL_SCANCODE_RETURN, KEY_INPUT_RETURN},
+        {SDL_SCANCODE_ESCAPE, KEY_INPUT_ESCAPE},
+        {SDL_SCANCODE_KP_ENTER, KEY_INPUT_NUMPADENTER},
+        {SDL_SCANCODE_RCTRL, KEY_INPUT_RCONTROL},
+        {SDL_SCANCODE_F12, KEY_INPUT_F12},
+        {SDL_SCANCODE_KP_0, KEY_INPUT_NUMPAD0},
+        {SDL_SCANCODE_DELETE, KEY_INPUT_DELETE},
     };
     for (auto [sc, code] : cases) EXPECT_EQ(KitKeyFromScancode(sc), code) << SDL_GetScancodeName(sc);
     EXPECT_EQ(KitKeyFromScancode(SDL_SCANCODE_UNKNOWN), -1);
@@ -43,7 +53,8 @@ TEST(KeyMap, EveryNamedKeyIsReachableAndNoTwoKeysCollide) {
         byCode[code] = sc;
     }
     // The Japanese layout's own keys, told apart by their symbols.
-    for (auto [sc, sym] : {std::pair{SDL_SCANCODE_LEFTBRACKET, SDLK_AT}, {SDL_SCANCODE_APOSTROPHE, SDLK_COLON},
+    for (auto [sc, sym] : {std::pair{SDL_SCANCODE_LEFTBRACKET, SDLK_AT},
+                           {SDL_SCANCODE_APOSTROPHE, SDLK_COLON},
                            {SDL_SCANCODE_EQUALS, SDLK_CARET}})
         byCode[KitKeyFromKey(sc, sym)] = sc;
     EXPECT_EQ(KitKeyFromKey(SDL_SCANCODE_LEFTBRACKET, SDLK_AT), KEY_INPUT_AT);
@@ -160,11 +171,11 @@ TEST(NoDisplay, OffscreenAndDummyDriversOnlyWhenAskedFor) {
         bool allowed;
     };
     const Case cases[] = {
-        {"x11", nullptr, true},          {"wayland", "x11", true},
-        {"offscreen", nullptr, false},   {"dummy", nullptr, false},
-        {"offscreen", "x11", false},     {"offscreen", "offscreen", true},
-        {"dummy", "DUMMY", true},        {"offscreen", "wayland, offscreen", true},
-        {"dummy", "dummyx", false},      {"dummy", "", false},
+        {"x11", nullptr, true},        {"wayland", "x11", true},
+        {"offscreen", nullptr, false}, {"dummy", nullptr, false},
+        {"offscreen", "x11", false},   {"offscreen", "offscreen", true},
+        {"dummy", "DUMMY", true},      {"offscreen", "wayland, offscreen", true},
+        {"dummy", "dummyx", false},    {"dummy", "", false},
         {nullptr, nullptr, false},
     };
     for (const Case& c : cases)

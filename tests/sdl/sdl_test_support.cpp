@@ -58,7 +58,8 @@ void WindowTest::Grab() {
 
 Rgb WindowTest::At(int x, int y) const {
     if (screen_ == nullptr || x < 0 || y < 0 || x >= screen_->w || y >= screen_->h) return Rgb{-1, -1, -1};
-    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(screen_->pixels) + y * screen_->pitch);
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(screen_->pixels) + y * screen_->pitch);
     const std::uint32_t p = row[x];
     return Rgb{static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
 }

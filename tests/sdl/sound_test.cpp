@@ -158,9 +158,9 @@ TEST_F(SoundTest, BadStreamsGiveMinusOneOrAPlayableRemainder) {
     const Bytes music = Read(Path("music.ogg"));
     ASSERT_GT(music->size(), 4000u);
     const std::string whole(music->begin(), music->end());
-    for (const std::string& bad : {std::string(), whole.substr(0, 200), std::string("not a sound at all\r\n"),
-                                   std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, 'x'),
-                                   "OggS" + std::string(5000, '\x5a')})
+    for (const std::string& bad :
+         {std::string(), whole.substr(0, 200), std::string("not a sound at all\r\n"),
+          std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, 'x'), "OggS" + std::string(5000, '\x5a')})
         EXPECT_EQ(mixer_.MakeSound("sound", Text(bad), 1.0), -1) << bad.size() << " bytes";
     EXPECT_EQ(mixer_.MakeSound("sound", nullptr, 1.0), -1);
     const int half = mixer_.MakeSound("sound", Text(whole.substr(0, whole.size() / 2)), 4.0);
@@ -203,11 +203,13 @@ TEST_F(SoundTest, DecodesNoMoreThanTheStatedLength) {
     int rate = 0, channels = 0;
     Uint16 format = 0;
     ASSERT_NE(Mix_QuerySpec(&rate, &format, &channels), 0);
-    const std::size_t perSecond = static_cast<std::size_t>(rate) * static_cast<std::size_t>(channels) * (SDL_AUDIO_BITSIZE(format) / 8);
+    const std::size_t perSecond =
+        static_cast<std::size_t>(rate) * static_cast<std::size_t>(channels) * (SDL_AUDIO_BITSIZE(format) / 8);
     // As the kit makes a sound: the length the stream states.
     auto make = [&](const std::string& bytes) {
         platform::OggInfo info;
-        if (!platform::CheckOggVorbis(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &info)) return -2;
+        if (!platform::CheckOggVorbis(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &info))
+            return -2;
         return mixer_.MakeSound("sound", Text(bytes), info.Seconds());
     };
 

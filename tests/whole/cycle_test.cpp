@@ -129,7 +129,8 @@ TEST(WholeCycle, TwiceRoundAndTheSecondGameReshuffles) {
                   (std::vector<std::string>{"LoadSoundMem(\"music/netoge8 hitori end.ogg\", 3, -1) -> " +
                                             handleOf(pass, "music/netoge8 hitori end.ogg")}));
         EXPECT_TRUE(testsupport::CallsIn(h.lines(), pass, "LoadGraph(\"pic/ending/").empty()) << pass;
-        EXPECT_EQ(testsupport::CallsIn(h.lines(), pass, "DrawFormatString(35, 325, 0, \"%s\", \"alone l0\")").size(), 1u)
+        EXPECT_EQ(testsupport::CallsIn(h.lines(), pass, "DrawFormatString(35, 325, 0, \"%s\", \"alone l0\")").size(),
+                  1u)
             << pass;
     }
 
@@ -141,12 +142,12 @@ TEST(WholeCycle, TwiceRoundAndTheSecondGameReshuffles) {
                                "PlaySoundMem(", "DrawFormatString(30, 28,"})
             if (c.rfind(op, 0) == 0) keyCalls.push_back(c.substr(0, c.find('(')));
     }
-    EXPECT_EQ(keyCalls, (std::vector<std::string>{
-                            "StopSoundMem", "InitSoundMem", "InitGraph",                        // ending's Finalize
-                            "GetRand", "GetRand", "GetRand", "GetRand", "FileRead_open",          // title's Initialize
-                            "PlaySoundMem",                                                     // title music
-                            "StopSoundMem", "PlaySoundMem",                                     // left at once
-                            "DrawFormatString"}));                                              // page 0
+    EXPECT_EQ(keyCalls, (std::vector<std::string>{"StopSoundMem", "InitSoundMem", "InitGraph",  // ending's Finalize
+                                                  "GetRand", "GetRand", "GetRand", "GetRand",
+                                                  "FileRead_open",                 // title's Initialize
+                                                  "PlaySoundMem",                  // title music
+                                                  "StopSoundMem", "PlaySoundMem",  // left at once
+                                                  "DrawFormatString"}));           // page 0
 
     // Shuffles: all draws 0 give personas and kinds 1, 2, 0. Draws of 1 (GetRand(2) -> 1,
     // GetRand(1) -> 1): at i = 2 member 2 swaps with member 1 (0, 2, 1), at i = 1 nothing moves.

@@ -46,9 +46,7 @@ public:
     int DrawImage(const ImageDraw&) override { return 0; }
     int DrawEllipse(int, int, int, int, unsigned int, bool, const DrawState&) override { return 0; }
     int DrawRect(int, int, int, int, unsigned int, bool, const DrawState&) override { return 0; }
-    int DrawTextRun(int, int, unsigned int, std::string_view, const FontState&, const DrawState&) override {
-        return 0;
-    }
+    int DrawTextRun(int, int, unsigned int, std::string_view, const FontState&, const DrawState&) override { return 0; }
 
     int MakeSound(const std::string&, std::shared_ptr<const std::vector<unsigned char>>, double) override {
         return ++made_;

@@ -28,7 +28,8 @@ const std::array<short, SDL_NUM_SCANCODES>& Table() {
         std::array<short, SDL_NUM_SCANCODES> t{};
         t.fill(-1);
         for (const Pair& p : kPairs)
-            if (p.scancode != SDL_SCANCODE_UNKNOWN) t[static_cast<std::size_t>(p.scancode)] = static_cast<short>(p.code);
+            if (p.scancode != SDL_SCANCODE_UNKNOWN)
+                t[static_cast<std::size_t>(p.scancode)] = static_cast<short>(p.code);
         return t;
     }();
     return table;

@@ -60,7 +60,8 @@ SDL_Surface* Resample(SDL_Surface* src, int sx, int sy, int w, int h, int dw, in
     const double fx = static_cast<double>(w) / dw;
     const double fy = static_cast<double>(h) / dh;
     auto px = [&](int x, int y) {
-        return reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(src->pixels) + (sy + y) * src->pitch)[sx + x];
+        return reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(src->pixels) +
+                                                      (sy + y) * src->pitch)[sx + x];
     };
     for (int y = 0; y < dh; ++y) {
         const double y0 = y * fy;
@@ -211,7 +212,8 @@ int SdlBackend::Open(const WindowSettings& settings) {
     fullscreen_ = startFullscreen_.value_or(!windowed_);
     windowed_ = !fullscreen_;
     if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenW_, screenH_, flags);
+    window_ =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenW_, screenH_, flags);
     if (window_ == nullptr) return fail("SDL_CreateWindow");
     // No vsync yet: its flag is not evidence of a real one (a virtual display fakes it at 16 ms).
     // The first paced present measures what the display does with it (ProbeVsync).
@@ -287,12 +289,12 @@ int SdlBackend::Present() {
     }
     if (pacing_) {
         const double nsPerTick = 1e9 / static_cast<double>(SDL_GetPerformanceFrequency());
-        waitEnd = pacer_.Wait(
-            [] { return Now(); },
-            [nsPerTick](std::uint64_t ticks) {
-                std::this_thread::sleep_for(std::chrono::nanoseconds(static_cast<long long>(static_cast<double>(ticks) * nsPerTick)));
-            },
-            [] { std::this_thread::yield(); });
+        waitEnd = pacer_.Wait([] { return Now(); },
+                              [nsPerTick](std::uint64_t ticks) {
+                                  std::this_thread::sleep_for(std::chrono::nanoseconds(
+                                      static_cast<long long>(static_cast<double>(ticks) * nsPerTick)));
+                              },
+                              [] { std::this_thread::yield(); });
     }
     SDL_RenderPresent(renderer_);
     const std::uint64_t end = Now();
@@ -371,9 +373,7 @@ void SdlBackend::Queue(InputEvent::Kind kind, int value, int x, int y) {
 void SdlBackend::HandleEvent(const SDL_Event& e) {
     if (pads_.HandleEvent(e)) return;
     switch (e.type) {
-        case SDL_QUIT:
-            Queue(InputEvent::Kind::Close, 0);
-            break;
+        case SDL_QUIT: Queue(InputEvent::Kind::Close, 0); break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_CLOSE: Queue(InputEvent::Kind::Close, 0); break;
@@ -430,8 +430,7 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
         case SDL_MOUSEWHEEL:
             Queue(InputEvent::Kind::Wheel, e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -537,11 +536,8 @@ bool SdlBackend::PrepareTexture(SDL_Texture* texture, bool trans, const DrawStat
             mode = SDL_BLENDMODE_ADD;
             alpha = Clamp255(state.blendParam);
             break;
-        case DX_BLENDMODE_MULA:
-            mode = SDL_BLENDMODE_MOD;
-            break;
-        default:
-            break;
+        case DX_BLENDMODE_MULA: mode = SDL_BLENDMODE_MOD; break;
+        default: break;
     }
     if (alpha == 0) return false;
     SDL_SetTextureBlendMode(texture, mode);

@@ -74,10 +74,10 @@ public:
 
     // --- Looking inside, for tests and benchmarks -------------------------------------------
     struct PassTiming {
-        double workMs = 0;     // the pass's own work: everything from the previous flip's return
-                               // to this flip's wait, plus the present
-        double waitMs = 0;     // the pacing wait
-        double periodMs = 0;   // from the previous flip's return to this one's
+        double workMs = 0;    // the pass's own work: everything from the previous flip's return
+                              // to this flip's wait, plus the present
+        double waitMs = 0;    // the pacing wait
+        double periodMs = 0;  // from the previous flip's return to this one's
     };
     const PassTiming& LastPassTiming() const { return timing_; }
     int Pass() const { return pass_; }
@@ -184,8 +184,8 @@ private:
     std::map<int, std::string> screenshots_;
 
     std::vector<InputEvent> events_;  // since the last poll
-    bool closed_ = false;          // a close was handed to the kit
-    bool closeRequested_ = false;  // RequestClose: ends a pause too
+    bool closed_ = false;             // a close was handed to the kit
+    bool closeRequested_ = false;     // RequestClose: ends a pause too
     int padBits_ = 0;
     bool pauseWhenInactive_ = false;
     std::optional<bool> startFullscreen_;

@@ -33,8 +33,9 @@ std::size_t MemRead(void* out, std::size_t size, std::size_t count, void* source
 }
 int MemSeek(void* source, ogg_int64_t offset, int whence) {
     auto* m = static_cast<Memory*>(source);
-    long long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<long long>(m->pos)
-                                                                  : static_cast<long long>(m->size);
+    long long base = whence == SEEK_SET   ? 0
+                     : whence == SEEK_CUR ? static_cast<long long>(m->pos)
+                                          : static_cast<long long>(m->size);
     const long long to = base + offset;
     if (to < 0 || to > static_cast<long long>(m->size)) return -1;
     m->pos = static_cast<std::size_t>(to);
@@ -135,9 +136,11 @@ void Mixer::DecodeInto(const Job& job) const {
     const int srcChannels = info != nullptr ? info->channels : 0;
     const long srcRate = info != nullptr ? info->rate : 0;
     // The same bounds the load checked, in case the decoder reads the header otherwise.
-    if (srcChannels <= 0 || srcChannels > kMaxSoundChannels || srcRate < kMinSoundRate || srcRate > kMaxSoundRate) return;
-    SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(srcChannels), static_cast<int>(srcRate),
-                                                 format_, static_cast<Uint8>(channels_), rate_);
+    if (srcChannels <= 0 || srcChannels > kMaxSoundChannels || srcRate < kMinSoundRate || srcRate > kMaxSoundRate)
+        return;
+    SDL_AudioStream* stream =
+        SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(srcChannels), static_cast<int>(srcRate), format_,
+                           static_cast<Uint8>(channels_), rate_);
     if (stream == nullptr) return;
     struct Free {
         SDL_AudioStream* s;
@@ -150,7 +153,8 @@ void Mixer::DecodeInto(const Job& job) const {
         pcm.bytes.reserve(std::min(maxBytes, static_cast<std::size_t>(seconds * rate_ + 1) * frameBytes));
     bool full = false;
     auto drain = [&] {
-        for (int avail = SDL_AudioStreamAvailable(stream); avail > 0 && !full; avail = SDL_AudioStreamAvailable(stream)) {
+        for (int avail = SDL_AudioStreamAvailable(stream); avail > 0 && !full;
+             avail = SDL_AudioStreamAvailable(stream)) {
             const std::size_t at = pcm.bytes.size();
             std::size_t want = static_cast<std::size_t>(avail);
             if (at + want >= maxBytes) {
@@ -171,7 +175,7 @@ void Mixer::DecodeInto(const Job& job) const {
     while (!full && !pcm.cancelled.load(std::memory_order_relaxed)) {
         const long n = ov_read(&vf, buf, sizeof buf, bigEndian, 2, 1, &section);
         if (n == OV_HOLE && ++holes < 1000) continue;  // a gap in a damaged stream
-        if (n <= 0) break;                              // the end, or damage it cannot pass
+        if (n <= 0) break;                             // the end, or damage it cannot pass
         const vorbis_info* now = ov_info(&vf, section);
         if (now == nullptr || now->channels != srcChannels || now->rate != srcRate) break;
         if (SDL_AudioStreamPut(stream, buf, static_cast<int>(n)) != 0) break;
@@ -212,8 +216,7 @@ void Mixer::WaitForDecodes() {
     idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
 }
 
-int Mixer::MakeSound(const std::string& path, std::shared_ptr<const std::vector<unsigned char>> ogg,
-                     double seconds) {
+int Mixer::MakeSound(const std::string& path, std::shared_ptr<const std::vector<unsigned char>> ogg, double seconds) {
     if (!ogg || !HeadersDecode(*ogg)) return -1;
     Sound s;
     s.seconds = seconds;
@@ -221,9 +224,10 @@ int Mixer::MakeSound(const std::string& path, std::shared_ptr<const std::vector<
         s.pcm = std::make_shared<Pcm>();
         const std::size_t frameBytes = static_cast<std::size_t>(channels_) * (SDL_AUDIO_BITSIZE(format_) / 8);
         const double frames = (seconds + 1.0) * rate_;
-        const std::size_t maxBytes = frames * static_cast<double>(frameBytes) < static_cast<double>(kMaxSoundDecodedBytes)
-                                         ? static_cast<std::size_t>(frames) * frameBytes
-                                         : kMaxSoundDecodedBytes;
+        const std::size_t maxBytes =
+            frames * static_cast<double>(frameBytes) < static_cast<double>(kMaxSoundDecodedBytes)
+                ? static_cast<std::size_t>(frames) * frameBytes
+                : kMaxSoundDecodedBytes;
         Job job{path, std::move(ogg), s.pcm, maxBytes};
         if (seconds <= kDecodeAtLoadSeconds) {
             Decode(job);
@@ -300,8 +304,7 @@ bool Mixer::Active(int id, Voice& v) {
         if (!Ready(it->second)) return true;
         return Begin(id, v);
     }
-    if (v.channel >= 0)
-        return Mix_Playing(v.channel) != 0 && channelVoice_[static_cast<std::size_t>(v.channel)] == id;
+    if (v.channel >= 0) return Mix_Playing(v.channel) != 0 && channelVoice_[static_cast<std::size_t>(v.channel)] == id;
     if (v.loop) return true;
     auto it = sounds_.find(v.sound);
     if (it == sounds_.end()) return false;

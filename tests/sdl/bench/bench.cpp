@@ -9,10 +9,10 @@
 //   laneguard_sdl_bench shots DIR K      one game without pacing, a screenshot every K passes
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -35,7 +35,8 @@ const char* kSceneNames[] = {"title and opening", "battle", "ending"};
 double Percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
-    const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(v.size()))) - (p > 0 ? 1 : 0));
+    const std::size_t i = std::min(
+        v.size() - 1, static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(v.size()))) - (p > 0 ? 1 : 0));
     return v[i];
 }
 double Mean(const std::vector<double>& v) {
@@ -125,8 +126,8 @@ public:
         const double cpu = ThreadCpuMs();
         // The timing just taken is that of the pass before this flip.
         if (Pass() >= 2)
-            records.push_back(PassRecord{Pass() - 1, drawn, LastPassTiming().workMs, cpu - lastCpu_, LastPassTiming().periodMs,
-                                         ovals, loaded});
+            records.push_back(PassRecord{Pass() - 1, drawn, LastPassTiming().workMs, cpu - lastCpu_,
+                                         LastPassTiming().periodMs, ovals, loaded});
         lastCpu_ = cpu;
         ovals_ = 0;
         loadedThisPass_ = false;
@@ -190,7 +191,8 @@ int Pacing(int passes) {
     for (const auto& r : b->records) {
         if (r.pass <= kSettle) continue;
         periods.push_back(r.periodMs);
-        if (r.periodMs > 20) std::printf("  long period at pass %d: %.2f ms (work %.2f ms)\n", r.pass, r.periodMs, r.workMs);
+        if (r.periodMs > 20)
+            std::printf("  long period at pass %d: %.2f ms (work %.2f ms)\n", r.pass, r.periodMs, r.workMs);
     }
     double total = 0;
     for (double p : periods) total += p;
@@ -225,9 +227,11 @@ Costs ClearAndPresent(BenchBackend* b, int passes) {
 }
 
 void PrintCosts(const char* what, const Costs& c, double clearWall, double clearCpu, const std::string& extra = "") {
-    std::printf("%-24s wall median %6.3f ms (%.2fx clear), p99 %7.3f ms | game-thread CPU median %6.3f ms (%.2fx clear) | %zu passes%s\n",
-                what, Percentile(c.wall, 50), Percentile(c.wall, 50) / clearWall, Percentile(c.wall, 99),
-                Percentile(c.cpu, 50), Percentile(c.cpu, 50) / clearCpu, c.wall.size(), extra.c_str());
+    std::printf(
+        "%-24s wall median %6.3f ms (%.2fx clear), p99 %7.3f ms | game-thread CPU median %6.3f ms (%.2fx clear) | %zu "
+        "passes%s\n",
+        what, Percentile(c.wall, 50), Percentile(c.wall, 50) / clearWall, Percentile(c.wall, 99), Percentile(c.cpu, 50),
+        Percentile(c.cpu, 50) / clearCpu, c.wall.size(), extra.c_str());
 }
 
 int Scenes() {
@@ -259,8 +263,8 @@ int Scenes() {
     const double cw = Percentile(clear.wall, 50);
     const double cc = Percentile(clear.cpu, 50);
     PrintCosts("clear and present", clear, cw, cc,
-               " (before the game: " + std::to_string(Percentile(before.wall, 50)) + " ms, after: " +
-                   std::to_string(Percentile(after.wall, 50)) + " ms)");
+               " (before the game: " + std::to_string(Percentile(before.wall, 50)) +
+                   " ms, after: " + std::to_string(Percentile(after.wall, 50)) + " ms)");
 
     std::map<int, Costs> byScene;
     Costs busy;
@@ -281,8 +285,8 @@ int Scenes() {
     // Scene changes: the passes that loaded something, by the scene they began.
     for (const auto& r : records)
         if (r.loaded && r.scene != kNone)
-            std::printf("scene change into %-18s pass %5d: wall %7.2f ms, game-thread CPU %7.2f ms\n", kSceneNames[r.scene],
-                        r.pass, r.workMs, r.cpuMs);
+            std::printf("scene change into %-18s pass %5d: wall %7.2f ms, game-thread CPU %7.2f ms\n",
+                        kSceneNames[r.scene], r.pass, r.workMs, r.cpuMs);
     if (std::getenv("BENCH_LOADS") != nullptr)
         for (const auto& [path, ms] : loads) std::printf("  load %-32s %.2f ms of CPU\n", path.c_str(), ms);
     if (std::getenv("BENCH_LOADS") != nullptr) std::printf("  slowest text line: %.2f ms of CPU\n", slowestText);
