@@ -11,6 +11,7 @@ target_compile_definitions(laneguard PRIVATE LANEGUARD_INSTALLED_DATA=".")
 # Font files to ship, each with the folder of its Debian package's copyright file; the game finds
 # them by the family names in the files, so any face of the fallback chain may be listed here.
 set(LANEGUARD_WINDOWS_FONTS
+  "/usr/share/fonts/truetype/klee/KleeOne-SemiBold.ttf|fonts-klee"
   "/usr/share/fonts/truetype/kouzan-mouhitsu/kouzan-mouhitsu-gyosho.ttf|fonts-kouzan-mouhitsu"
   "/usr/share/fonts/truetype/aoyagi-kouzan-t/AoyagiKouzanT.ttf|fonts-aoyagi-kouzan-t"
   "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf|fonts-ipafont-gothic"
