@@ -1,5 +1,6 @@
 // The game binary: the command line, into the data folder, the real backend, then the game's own
 // entry point.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,8 +11,10 @@
 #include "app/winmain.h"
 #include "platform/backend.h"
 #include "platform/backend_select.h"
+#include "platform/common/edition.h"
 #include "platform/data_folder.h"
 #include "platform/input_log.h"
+#include "platform/language.h"
 
 #ifndef LANEGUARD_INSTALLED_DATA
 #define LANEGUARD_INSTALLED_DATA "../share/laneguard"
@@ -57,6 +60,18 @@ int main(int argc, char** argv) {
     // share/laneguard beside bin/; in the build tree, in data/ beside the binary. Where neither
     // holds them, the working directory is left as it is.
     platform::EnterDataFolder(platform::ExecutableFolder(), {LANEGUARD_INSTALLED_DATA, "data"});
+
+    // The edition: the one asked for, else the one for the system's language.
+    const std::vector<std::string> editions = platform::AvailableEditions();
+    std::string edition = platform::ChooseEdition(platform::SystemLanguage(), editions);
+    if (options.lang) {
+        edition = *options.lang;
+        if (std::find(editions.begin(), editions.end(), edition) == editions.end()) {
+            if (record != nullptr) std::fclose(record);
+            return Fail(2, "no '" + edition + "' edition in the data folder (try --lang ja or --lang en)");
+        }
+    }
+    platform::SetEdition(edition);
 
     // Every launch deals a different game.
     const unsigned long long seed = platform::EntropySeed();
