@@ -3,7 +3,9 @@
 
 laneguard_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# Installs the missing packages of a list (default: scripts/packages.txt).
 laneguard_install_packages() {
+    local list=${1:-$laneguard_root/scripts/packages.txt}
     local missing=()
     local pkg
     while read -r pkg; do
@@ -11,7 +13,7 @@ laneguard_install_packages() {
         if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
             missing+=("$pkg")
         fi
-    done < "$laneguard_root/scripts/packages.txt"
+    done < "$list"
     [[ ${#missing[@]} -eq 0 ]] && return 0
 
     echo "laneguard: installing ${missing[*]}" >&2

@@ -1,5 +1,6 @@
 // The game binary: the command line, into the data folder, the real backend, then the game's own
-// entry point.
+// entry point. On Windows the program starts at the desktop entry point in main_win32.cpp, which
+// hands its command line to RunGame as main() does here.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -35,11 +36,11 @@ int Fail(int status, std::string message) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The arguments after the program's name, as UTF-8.
+int RunGame(const std::vector<std::string>& args) {
     GameOptions options;
     std::string error;
-    if (!ParseGameOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), &options, &error))
-        return Fail(2, error);
+    if (!ParseGameOptions(args, &options, &error)) return Fail(2, error);
     if (options.help) {
         std::fputs(GameUsage(), stdout);
         return 0;
@@ -57,9 +58,10 @@ int main(int argc, char** argv) {
     }
 
     // The game reads its files relative to the working directory. Installed, they lie in
-    // share/laneguard beside bin/; in the build tree, in data/ beside the binary. Where neither
-    // holds them, the working directory is left as it is.
-    platform::EnterDataFolder(platform::ExecutableFolder(), {LANEGUARD_INSTALLED_DATA, "data"});
+    // share/laneguard beside bin/ (on Windows beside the .exe itself); in the build tree, in
+    // data/ beside the binary. Where neither holds them, the working directory is left as it is.
+    platform::EnterDataFolder(platform::PathFromUtf8(platform::ExecutableFolder()),
+                              {LANEGUARD_INSTALLED_DATA, "data"});
 
     // The edition: the one asked for, else the one for the system's language.
     const std::vector<std::string> editions = platform::AvailableEditions();
@@ -95,3 +97,9 @@ int main(int argc, char** argv) {
     }
     return status;
 }
+
+#if !defined(_WIN32)
+int main(int argc, char** argv) {
+    return RunGame(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+}
+#endif

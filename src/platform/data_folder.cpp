@@ -6,6 +6,8 @@ namespace platform {
 
 namespace fs = std::filesystem;
 
+fs::path PathFromUtf8(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
 bool HoldsGameData(const fs::path& dir) {
     std::error_code ec;
     for (const char* sub : {"pic", "sound", "music", "text"})

@@ -8,6 +8,9 @@
 
 namespace platform {
 
+// A path from UTF-8 text (what SDL reports), whatever the system's own narrow encoding is.
+std::filesystem::path PathFromUtf8(const std::string& utf8);
+
 // True when `dir` holds the game's data: the folders pic, sound, music and text.
 bool HoldsGameData(const std::filesystem::path& dir);
 

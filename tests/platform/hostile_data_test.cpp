@@ -177,7 +177,9 @@ TEST(HostileData, TheWholeGamePlaysThroughAFolderOfCraftedFiles) {
     const auto told = StderrLines(testing::internal::GetCapturedStderr());
     EXPECT_EQ(status, 0);
     EXPECT_EQ(h.backend().Pass(), 6001);
-    EXPECT_LT(testsupport::PeakResidentMb() - peakBefore, 200);
+    // Generous for the sanitizer build, which keeps freed memory; a file decoded regardless of its
+    // declared size costs gigabytes.
+    EXPECT_LT(testsupport::PeakResidentMb() - peakBefore, 1000);
 
     const auto images = h.CallsOf("LoadGraph");
     const auto divImages = h.CallsOf("LoadDivGraph");

@@ -1,10 +1,8 @@
 #include "platform/sdl/text.h"
 
-#include <fontconfig/fontconfig.h>
-#include <iconv.h>
+#include "platform/sdl/text_system.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -13,9 +11,6 @@
 
 namespace platform::sdl {
 namespace {
-
-bool IsTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -42,61 +37,19 @@ constexpr const char* kFallbackFamilies[] = {
     "Klee One SemiBold", "KouzanBrushFontGyousyo", "AoyagiKouzanFontT", "IPAPGothic", "IPAGothic", "Noto Sans CJK JP",
 };
 
-// Family names compared as fontconfig does: ASCII case and blanks do not count.
-bool SameFamily(const char* a, const std::string& b) {
-    auto squeeze = [](const char* s) {
+}  // namespace
+
+bool SameFamilyName(const std::string& a, const std::string& b) {
+    auto squeeze = [](const std::string& s) {
         std::string out;
-        for (; *s != '\0'; ++s) {
-            const auto c = static_cast<unsigned char>(*s);
+        for (const char ch : s) {
+            const auto c = static_cast<unsigned char>(ch);
             if (c == ' ') continue;
             out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         }
         return out;
     };
-    return squeeze(a) == squeeze(b.c_str());
-}
-
-}  // namespace
-
-std::string Cp932ToUtf8(const std::string& bytes, const std::string& replacement) {
-    std::string out;
-    out.reserve(bytes.size() * 3 / 2);
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        // No converter: ASCII stays, everything else is marked.
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            const auto c = static_cast<unsigned char>(bytes[i]);
-            if (c < 0x80) {
-                out += static_cast<char>(c);
-            } else {
-                out += replacement;
-                if (IsLeadByte(c) && i + 1 < bytes.size() && IsTrailByte(static_cast<unsigned char>(bytes[i + 1]))) ++i;
-            }
-        }
-        return out;
-    }
-    std::string in = bytes;
-    char* inPtr = in.data();
-    std::size_t inLeft = in.size();
-    while (inLeft > 0) {
-        char buf[512];
-        char* outPtr = buf;
-        std::size_t outLeft = sizeof buf;
-        const std::size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        out.append(buf, static_cast<std::size_t>(outPtr - buf));
-        if (r != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-        // A byte sequence with no character: mark it and go on after it. A lead byte takes its
-        // trail byte with it, so the trail is not read as a character of its own.
-        out += replacement;
-        const auto c = static_cast<unsigned char>(*inPtr);
-        std::size_t skip = 1;
-        if (IsLeadByte(c) && inLeft >= 2 && IsTrailByte(static_cast<unsigned char>(inPtr[1]))) skip = 2;
-        inPtr += skip;
-        inLeft -= skip;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    iconv_close(cd);
-    return out;
+    return squeeze(a) == squeeze(b);
 }
 
 std::u32string Utf8ToCodepoints(const std::string& s) {
@@ -117,39 +70,6 @@ std::u32string Utf8ToCodepoints(const std::string& s) {
     return out;
 }
 
-bool FindInstalledFamily(const std::string& family, FontFace* face) {
-    if (family.empty()) return false;
-    FcPattern* pattern = FcPatternCreate();
-    if (pattern == nullptr) return false;
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (match == nullptr) return false;
-    // fontconfig always offers something: it counts only when one of its family names is the one
-    // asked for.
-    bool same = false;
-    FcChar8* name = nullptr;
-    for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
-        if (SameFamily(reinterpret_cast<const char*>(name), family)) {
-            same = true;
-            break;
-        }
-    }
-    FcChar8* file = nullptr;
-    int index = 0;
-    if (same && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        if (face != nullptr) *face = FontFace{family, reinterpret_cast<const char*>(file), index};
-    } else {
-        same = false;
-    }
-    FcPatternDestroy(match);
-    return same;
-}
-
 std::vector<FontFace> FontChain(const std::string& wantedFamily) {
     std::vector<FontFace> chain;
     std::set<std::pair<std::string, int>> seen;
@@ -163,24 +83,8 @@ std::vector<FontFace> FontChain(const std::string& wantedFamily) {
     if (FindInstalledFamily(wantedFamily, &face)) add(face);
     for (const char* family : kFallbackFamilies)
         if (FindInstalledFamily(family, &face)) add(face);
-    if (chain.empty()) {
-        // None of ours: take what fontconfig offers for Japanese text.
-        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=ja"));
-        if (pattern != nullptr) {
-            FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-            FcDefaultSubstitute(pattern);
-            FcResult result = FcResultNoMatch;
-            FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-            FcChar8* file = nullptr;
-            if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-                int index = 0;
-                FcPatternGetInteger(match, FC_INDEX, 0, &index);
-                add(FontFace{"sans-serif", reinterpret_cast<const char*>(file), index});
-            }
-            if (match != nullptr) FcPatternDestroy(match);
-            FcPatternDestroy(pattern);
-        }
-    }
+    // None of ours: a plain face the system offers for Japanese text.
+    if (chain.empty() && FindPlainJapaneseFace(&face)) add(face);
     return chain;
 }
 
