@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <set>
 
+#include "platform/common/edition.h"
+
 namespace platform::sdl {
 namespace {
 
@@ -75,6 +77,9 @@ std::vector<FontFace> FontChain(const std::string& wantedFamily) {
         if (seen.insert({f.file, f.index}).second) chain.push_back(f);
     };
     FontFace face;
+    // The edition's own faces lead (Latin lettering for English, say), then the wanted one.
+    for (const std::string& family : EditionFaces())
+        if (FindInstalledFamily(family, &face)) add(face);
     if (FindInstalledFamily(wantedFamily, &face)) add(face);
     for (const char* family : kFallbackFamilies)
         if (FindInstalledFamily(family, &face)) add(face);

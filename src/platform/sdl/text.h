@@ -29,9 +29,9 @@ struct FontFace {
 // The face fontconfig gives for this family, when the family it gives is that one.
 bool FindInstalledFamily(const std::string& family, FontFace* face);
 
-// The faces to draw with for a wanted family: the family itself when installed, then the brush
-// fonts and a plain CJK font; when none of them is installed, whatever fontconfig offers for
-// Japanese text.
+// The faces to draw with for a wanted family: the edition's faces (EditionFaces), the family
+// itself when installed, then the brush fonts and a plain CJK font; when none of them is
+// installed, whatever fontconfig offers for Japanese text.
 std::vector<FontFace> FontChain(const std::string& wantedFamily);
 
 class TextRenderer {
