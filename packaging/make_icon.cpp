@@ -59,7 +59,8 @@ Image Paint(const Image& sprite) {
     Image icon(kCanvas, kCanvas);
     for (int y = 0; y < kCanvas; ++y) {
         const double t = y / double(kCanvas - 1);
-        const Rgba c{static_cast<std::uint8_t>(std::lround(58 - 30 * t)), static_cast<std::uint8_t>(std::lround(78 - 44 * t)),
+        const Rgba c{static_cast<std::uint8_t>(std::lround(58 - 30 * t)),
+                     static_cast<std::uint8_t>(std::lround(78 - 44 * t)),
                      static_cast<std::uint8_t>(std::lround(150 - 78 * t)), 255};
         for (int x = 0; x < kCanvas; ++x) icon.Blend(x, y, c, SquareCoverage(x, y));
     }

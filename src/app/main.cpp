@@ -60,8 +60,7 @@ int RunGame(const std::vector<std::string>& args) {
     // The game reads its files relative to the working directory. Installed, they lie in
     // share/laneguard beside bin/ (on Windows beside the .exe itself); in the build tree, in
     // data/ beside the binary. Where neither holds them, the working directory is left as it is.
-    platform::EnterDataFolder(platform::PathFromUtf8(platform::ExecutableFolder()),
-                              {LANEGUARD_INSTALLED_DATA, "data"});
+    platform::EnterDataFolder(platform::PathFromUtf8(platform::ExecutableFolder()), {LANEGUARD_INSTALLED_DATA, "data"});
 
     // The edition: the one asked for, else the one for the system's language.
     const std::vector<std::string> editions = platform::AvailableEditions();
@@ -99,7 +98,5 @@ int RunGame(const std::vector<std::string>& args) {
 }
 
 #if !defined(_WIN32)
-int main(int argc, char** argv) {
-    return RunGame(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
-}
+int main(int argc, char** argv) { return RunGame(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc)); }
 #endif

@@ -9,7 +9,7 @@
 struct GameOptions {
     bool help = false;
     bool version = false;
-    std::optional<bool> fullscreen;        // --fullscreen / --window: start that way (the last one counts)
+    std::optional<bool> fullscreen;         // --fullscreen / --window: start that way (the last one counts)
     std::optional<std::string> recordPath;  // --record FILE
     std::optional<std::string> lang;        // --lang CODE: this edition, whatever the system's language
 };

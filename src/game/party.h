@@ -28,9 +28,9 @@ constexpr std::int32_t FallenHits = 7;
 constexpr std::int32_t PoseTimerEnd = 80;
 
 extern PartyMember Party[3];
-extern std::int32_t KindImages[3][3];    // [kind][pose]
-extern std::int32_t BalloonSets[3][5];   // [persona][slot]
-extern std::int32_t EndingKind;          // -1: nobody survived (or no battle yet); else a persona
+extern std::int32_t KindImages[3][3];   // [kind][pose]
+extern std::int32_t BalloonSets[3][5];  // [persona][slot]
+extern std::int32_t EndingKind;         // -1: nobody survived (or no battle yet); else a persona
 extern std::vector<std::int32_t> BgmList;
 extern std::vector<std::int32_t> SeList;
 

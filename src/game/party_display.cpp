@@ -36,10 +36,8 @@ void DrawPartyInLanes() {
 
 void DrawLineupFocus(std::int32_t kind) {
     for (const PartyMember& m : Party) {
-        if (m.kind == kind)
-            DrawRotaGraph(LineupX(m), kFocusY, 0.5, 0.0, m.poseImages[PoseSpeaking], TRUE, FALSE);
-        else
-            DrawDimmedStanding(m);
+        if (m.kind == kind) DrawRotaGraph(LineupX(m), kFocusY, 0.5, 0.0, m.poseImages[PoseSpeaking], TRUE, FALSE);
+        else DrawDimmedStanding(m);
     }
 }
 

@@ -1,88 +1,124 @@
-// The seam between the kit API (dxlib.h) and the machinery behind it. One backend is active at a
-// time: the headless one for tests and demos, the SDL one for play. Random numbers, colours and
-// file reading are the same for every backend and live in the API layer itself.
+// What a backend supplies under the kit: a window to draw into and present, images, shapes and
+// text runs, audio voices, input events and a clock. Everything the kit means by its operations
+// (handles, blend and brightness, play types, input counters' sources) lives in platform/kit.h;
+// a backend only carries out these primitives, so every backend behaves the same.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/dxlib.h"
 
 namespace platform {
 
+// How a draw blends, as SetDrawBlendMode and SetDrawBright left it (values already in 0..255).
+struct DrawState {
+    int blendMode = DX_BLENDMODE_NOBLEND;
+    int blendParam = 255;
+    std::array<int, 3> bright{255, 255, 255};
+};
+
+// One image drawn: the part `src` of a backend image, onto the rectangle `dst` of the screen
+// (which may be mirrored), turned by `angle` radians about its centre.
+struct ImageDraw {
+    int image = -1;
+    int sx = 0, sy = 0, sw = 0, sh = 0;
+    double dx = 0, dy = 0, dw = 0, dh = 0;
+    double angle = 0;
+    bool mirror = false;
+    bool trans = false;  // the image's own transparency counts
+    DrawState state;
+};
+
+// The default font as ChangeFont, ChangeFontType and SetFontSize left it.
+struct FontState {
+    std::string face;  // CP932 bytes
+    int size = 16;
+    bool antialias = true;
+};
+
+// A window's settings at DxLib_Init.
+struct WindowSettings {
+    std::string title;  // CP932 bytes; empty: the game's own name
+    int width = 640;
+    int height = 480;
+    bool windowed = true;
+};
+
+// Input as it happens, in order.
+struct InputEvent {
+    enum class Kind { KeyDown, KeyUp, MouseMove, MouseButtonDown, MouseButtonUp, Wheel, Pads, Close, FocusLost };
+    Kind kind;
+    int value = 0;     // key code, MOUSE_INPUT_ bit, wheel notches, or the PAD_INPUT_ bits now held
+    int x = 0, y = 0;  // the cursor, for mouse events
+};
+
 class Backend {
 public:
     virtual ~Backend() = default;
     virtual const char* Name() const = 0;
-    // True when Init could not bring the backend up (no display, say): the game then ends at its
+    // True when Open could not bring the backend up (no display, say): the game then ends at its
     // first pass, and the program reports the failure in its exit status.
     virtual bool InitFailed() const { return false; }
 
-    // Set-up and shut-down
-    virtual int SetMainWindowText(const char* text) = 0;
-    virtual int SetGraphMode(int w, int h, int bits, int refreshRate) = 0;
-    virtual int ChangeWindowMode(int windowed) = 0;
-    virtual int Init() = 0;
-    virtual int End() = 0;
-    virtual int SetDrawScreen(int screen) = 0;
+    // --- The window and the frame ---------------------------------------------------------
+    virtual int Open(const WindowSettings& settings) = 0;
+    virtual void Close() = 0;
+    virtual void SetTitle(std::string_view) {}
+    virtual void SetScreenSize(int, int) {}
+    virtual void SetWindowed(bool) {}
+    // Presents what was drawn and waits for the next frame; non-zero ends the game.
+    virtual int Present() = 0;
+    // Hands over the input that came since the last poll; non-zero: the window cannot go on.
+    virtual int PollEvents(std::vector<InputEvent>& out) = 0;
+    // Clears the screen, or the rectangle, to black.
+    virtual int Clear(const RECT* rect) = 0;
 
-    // The loop
-    virtual int ScreenFlip() = 0;
-    virtual int ProcessMessage() = 0;
-    virtual int ClearDrawScreen(const RECT* rect) = 0;
+    // --- Drawing --------------------------------------------------------------------------
+    // Makes an image from a whole PNG file already checked (w x h pixels): its id, or -1.
+    virtual int MakeImage(const std::vector<unsigned char>& png, int w, int h) = 0;
+    virtual void FreeImage(int image) = 0;
+    virtual int DrawImage(const ImageDraw& draw) = 0;
+    // An ellipse through the outer edges of the pixels rx and ry away from the centre pixel.
+    virtual int DrawEllipse(int x, int y, int rx, int ry, unsigned int color, bool fill, const DrawState& state) = 0;
+    virtual int DrawRect(int x1, int y1, int x2, int y2, unsigned int color, bool fill, const DrawState& state) = 0;
+    // A run of CP932 text in the font, its top-left corner at (x, y).
+    virtual int DrawTextRun(int x, int y, unsigned int color, std::string_view text, const FontState& font,
+                            const DrawState& state) = 0;
 
-    // Input
-    virtual int GetHitKeyStateAll(char* keys256) = 0;
-    virtual int GetMousePoint(int* x, int* y) = 0;
-    virtual int GetMouseInput() = 0;
-    virtual int GetMouseWheelRotVol(int clear) = 0;
-    virtual int GetJoypadInputState(int inputType) = 0;
-    // The pad buttons held now, as PAD_INPUT_* bits (0 without a pad). Not a kit call and not
-    // recorded: the input layer asks it once a frame whether to read the pad through
-    // GetJoypadInputState, which must report the same bits.
-    virtual int PadButtons() { return 0; }
+    // --- Audio ----------------------------------------------------------------------------
+    // Makes a sound from a whole Ogg Vorbis file already checked, `seconds` long: its id, or -1
+    // when the backend cannot decode it. `path` names the file in messages.
+    virtual int MakeSound(const std::string& path, std::shared_ptr<const std::vector<unsigned char>> ogg,
+                          double seconds) = 0;
+    virtual void FreeSound(int sound) = 0;
+    virtual void SetSoundVolume(int volume, int sound) = 0;  // 0..255, in the kit's order
+    // Starts a playback of the sound: a voice id, or -1 when none could start.
+    virtual int StartVoice(int sound, bool loop) = 0;
+    virtual void StopVoice(int voice) = 0;
+    // False once the voice has stopped or could not sound after all; a voice that waits for its
+    // sound's decode is active.
+    virtual bool VoiceActive(int voice) = 0;
 
-    // Images
-    virtual int LoadGraph(const char* path) = 0;
-    // Fills cells[0..allNum-1] (cell n is column n % xNum, row n / xNum); on failure every cell
-    // is -1 and the result is -1.
-    virtual int LoadDivGraph(const char* path, int allNum, int xNum, int yNum, int xSize, int ySize,
-                             int* cells) = 0;
-    virtual int DeleteGraph(int handle) = 0;
-    virtual int InitGraph() = 0;
-    virtual int GetGraphSize(int handle, int* w, int* h) = 0;
-
-    // Drawing
-    virtual int DrawGraph(int x, int y, int handle, int trans) = 0;
-    virtual int DrawRotaGraph(int x, int y, double scale, double angle, int handle, int trans,
-                              int reverseX) = 0;
-    virtual int DrawOval(int x, int y, int rx, int ry, unsigned int color, int fill) = 0;
-    virtual int DrawBox(int x1, int y1, int x2, int y2, unsigned int color, int fill) = 0;
-    virtual int SetDrawBlendMode(int mode, int param) = 0;
-    virtual int SetDrawBright(int r, int g, int b) = 0;
-
-    // Text: `text` is already formatted, Shift-JIS bytes.
-    virtual int ChangeFont(const char* name, int charSet) = 0;
-    virtual int ChangeFontType(int type) = 0;
-    virtual int SetFontSize(int size) = 0;
-    virtual int DrawText(int x, int y, unsigned int color, const char* text) = 0;
-
-    // Sounds
-    virtual int LoadSoundMem(const char* path, int bufferNum) = 0;
-    virtual int PlaySoundMem(int handle, int playType, int topPosition) = 0;
-    virtual int StopSoundMem(int handle) = 0;
-    virtual int CheckSoundMem(int handle) = 0;
-    virtual int DeleteSoundMem(int handle) = 0;
-    virtual int InitSoundMem() = 0;
-    virtual int ChangeVolumeSoundMem(int volume, int handle) = 0;
-    virtual int SetLoopPosSoundMem(int loopTime, int handle) = 0;
+    // --- The clock ------------------------------------------------------------------------
+    virtual std::uint64_t Ticks() = 0;
+    virtual std::uint64_t TicksPerSecond() = 0;
 };
 
+class Kit;
 class Recorder;
 
-// Installs the backend that the API functions call; returns the previous one.
+// Installs the backend under the kit; returns the previous one, whose images and sounds the kit
+// has released.
 std::unique_ptr<Backend> SetBackend(std::unique_ptr<Backend> backend);
 // The active backend (a headless one is made on first use when none was installed).
 Backend& ActiveBackend();
+// The kit the API functions call.
+Kit& ActiveKit();
 
 // Attaches a recorder that sees every API call (nullptr detaches). Not owned.
 void SetRecorder(Recorder* recorder);

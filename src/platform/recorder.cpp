@@ -31,6 +31,11 @@ TraceCall& TraceCall::Int(long long v) {
     return *this;
 }
 
+TraceCall& TraceCall::IntAt(const int* v) {
+    if (v == nullptr) return Raw("null");
+    return Int(*v);
+}
+
 TraceCall& TraceCall::Dbl(double v) {
     Sep();
     text_ += ShortestDouble(v);

@@ -46,6 +46,7 @@ class TraceCall {
 public:
     explicit TraceCall(std::string_view op);
     TraceCall& Int(long long v);
+    TraceCall& IntAt(const int* v);  // the value pointed at, or null
     TraceCall& Dbl(double v);
     TraceCall& Str(const char* s);  // quoted and escaped, or null
     TraceCall& Str(std::string_view s);

@@ -21,10 +21,8 @@ void DrawFigure(int cx, int cy, int shadowY, int image) {
 void Hero::Update() {
     // While gliding between lanes no input is read at all.
     if (moveTimer != -1) {
-        if (moveTimer >= moveFrames)
-            moveTimer = -1;
-        else
-            ++moveTimer;
+        if (moveTimer >= moveFrames) moveTimer = -1;
+        else ++moveTimer;
         return;
     }
 
@@ -59,12 +57,9 @@ void Hero::Draw() {
     if (moveTimer == -1) {
         const int cy = LaneCentre(lane);
         int image = images[0];
-        if (attackTimer >= 0 && attackTimer <= 2)
-            image = images[1];
-        else if (attackTimer >= 3 && attackTimer <= 8)
-            image = images[2];
-        else if (attackTimer >= 9 && attackTimer <= 12)
-            image = images[3];
+        if (attackTimer >= 0 && attackTimer <= 2) image = images[1];
+        else if (attackTimer >= 3 && attackTimer <= 8) image = images[2];
+        else if (attackTimer >= 9 && attackTimer <= 12) image = images[3];
         DrawFigure(cx, cy, cy + 50, image);
         if (attackTimer != -1) {
             ++attackTimer;

@@ -8,10 +8,10 @@
 struct Hero;
 
 struct Monster {
-    double x = 0.0;           // horizontal centre; 640 at spawn, decreasing
-    std::int32_t lane = 0;    // fixed for life
-    std::int32_t image = 0;   // image handle of its kind
-    std::int32_t speed = 0;   // tenths of a pixel per frame: 20, 40 or 60
+    double x = 0.0;          // horizontal centre; 640 at spawn, decreasing
+    std::int32_t lane = 0;   // fixed for life
+    std::int32_t image = 0;  // image handle of its kind
+    std::int32_t speed = 0;  // tenths of a pixel per frame: 20, 40 or 60
 
     // Shadow and body, at x truncated toward zero; a fast monster at a quarter size.
     void Draw() const;
@@ -22,12 +22,12 @@ struct MonsterWaves {
 
     MonsterWaves();
 
-    Hero* hero = nullptr;                    // the hero whose swings are resolved
-    std::int32_t monsterImages[3] = {};      // one image per kind
-    std::int32_t spawnSlots[3][kSlots];      // per lane: -1 free, else the clock to spawn at
-    std::int32_t spawnInterval = 100;        // spacing of scheduling passes, chosen by Spawn
-    std::int32_t clock = 0;                  // advanced by the battle scene's Draw
-    std::vector<Monster> monsters;           // oldest first
+    Hero* hero = nullptr;                // the hero whose swings are resolved
+    std::int32_t monsterImages[3] = {};  // one image per kind
+    std::int32_t spawnSlots[3][kSlots];  // per lane: -1 free, else the clock to spawn at
+    std::int32_t spawnInterval = 100;    // spacing of scheduling passes, chosen by Spawn
+    std::int32_t clock = 0;              // advanced by the battle scene's Draw
+    std::vector<Monster> monsters;       // oldest first
 
     // Every monster walks.
     void MoveMonsters();

@@ -6,8 +6,8 @@
 
 namespace {
 
-const char* const kHeroImages[4] = {"pic/chara/yusha000.png", "pic/chara/yusha001.png",
-                                    "pic/chara/yusha002.png", "pic/chara/yusha003.png"};
+const char* const kHeroImages[4] = {"pic/chara/yusha000.png", "pic/chara/yusha001.png", "pic/chara/yusha002.png",
+                                    "pic/chara/yusha003.png"};
 const char* const kMonsterImages[3] = {"pic/chara/monster000.png", "pic/chara/monster001.png",
                                        "pic/chara/monster002.png"};
 
@@ -57,10 +57,8 @@ void S_Game::Finalize() {
 
 void S_Game::Update() {
     // Decided on the field as it stands before this frame's spawning.
-    if (battleClock > kBattleFrames && waves.monsters.empty())
-        ClosingStep();
-    else
-        RegularStep();
+    if (battleClock > kBattleFrames && waves.monsters.empty()) ClosingStep();
+    else RegularStep();
 
     hero.Update();
     waves.MoveMonsters();

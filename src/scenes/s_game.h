@@ -26,12 +26,12 @@ public:
     // The ending is requested once leaveFrames is above this.
     static constexpr std::int32_t kLeaveAfter = 400;
 
-    std::int32_t leaveFrames = 0;             // frames of the closing sequence run so far
+    std::int32_t leaveFrames = 0;  // frames of the closing sequence run so far
     Hero hero{.moveFrames = 20, .reach = 80};
     MonsterWaves waves;
-    std::int32_t battleClock = 0;             // frames drawn since Initialize
-    std::int32_t closingTimer = 0;            // -1 until the closing sequence starts
-    std::int32_t background = 0;              // image handle of the battle background
+    std::int32_t battleClock = 0;   // frames drawn since Initialize
+    std::int32_t closingTimer = 0;  // -1 until the closing sequence starts
+    std::int32_t background = 0;    // image handle of the battle background
 
 private:
     void ClosingStep();

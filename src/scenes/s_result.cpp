@@ -27,9 +27,7 @@ constexpr Ending kEndings[] = {
 };
 
 // EndingKind -1 (and any value that is not a persona) is the ending in which nobody survived.
-const Ending& CurrentEnding() {
-    return EndingKind >= 0 && EndingKind <= 2 ? kEndings[EndingKind] : kEndings[3];
-}
+const Ending& CurrentEnding() { return EndingKind >= 0 && EndingKind <= 2 ? kEndings[EndingKind] : kEndings[3]; }
 
 // What lies under the text window on one page.
 struct Background {
@@ -102,7 +100,8 @@ void S_Result::Draw() {
 
     if (page < kPages - 1) {
         const unsigned int black = GetColor(0, 0, 0);
-        for (std::int32_t k = 0; k < 3; ++k) DrawFormatString(35, 325 + 40 * k, black, "%s", lines[3 * page + k].c_str());
+        for (std::int32_t k = 0; k < 3; ++k)
+            DrawFormatString(35, 325 + 40 * k, black, "%s", lines[3 * page + k].c_str());
     } else if (page == kPages - 1) {
         DrawFormatString(35, 370, GetColor(0, 0, 0), "%s", lines[kLines - 1].c_str());
     }

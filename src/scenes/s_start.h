@@ -20,9 +20,9 @@ public:
     void Update() override;
     void Draw() override;
 
-    std::int32_t leaveFrames = 0;  // frames since page first reached 5; never reset
-    bool onTitle = false;          // the title screen is shown
-    std::int32_t page = 0;         // 0..4 story pages, 5 and beyond the leave wait
+    std::int32_t leaveFrames = 0;               // frames since page first reached 5; never reset
+    bool onTitle = false;                       // the title screen is shown
+    std::int32_t page = 0;                      // 0..4 story pages, 5 and beyond the leave wait
     std::string lines[kPages * kLinesPerPage];  // line k of page p at 3 * p + k
     std::int32_t cityImage = 0;
     std::int32_t heroImage = 0;

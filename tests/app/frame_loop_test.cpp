@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/input.h"
-#include "platform/dxlib.h"
 #include "platform/backend.h"
+#include "platform/dxlib.h"
 #include "support/harness.h"
 
 namespace {
@@ -19,9 +19,9 @@ using testsupport::KitHarness;
 
 // The loop's own calls at the start of a pass with no input.
 const std::vector<std::string> kIdlePassHead = {
-    "ScreenFlip() -> 0",        "ProcessMessage() -> 0",  "ClearDrawScreen(null) -> 0",
+    "ScreenFlip() -> 0",          "ProcessMessage() -> 0",    "ClearDrawScreen(null) -> 0",
     "GetHitKeyStateAll([]) -> 0", "GetMousePoint(0, 0) -> 0", "GetMouseInput() -> 0",
-    "GetMouseInput() -> 0",     "GetMouseInput() -> 0",   "GetMouseWheelRotVol(1) -> 0",
+    "GetMouseInput() -> 0",       "GetMouseInput() -> 0",     "GetMouseWheelRotVol(1) -> 0",
 };
 
 TEST(FrameLoop, StartUpThenThreePassesReadLikeTheRules) {
@@ -62,7 +62,8 @@ TEST(FrameLoop, StartUpThenThreePassesReadLikeTheRules) {
         ASSERT_GE(calls.size(), kIdlePassHead.size()) << "pass " << pass;
         EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 9), kIdlePassHead) << "pass " << pass;
     }
-    EXPECT_EQ(h.Calls(4), (std::vector<std::string>{"ScreenFlip() -> 0", "ProcessMessage() -> -1", "DxLib_End() -> 0"}));
+    EXPECT_EQ(h.Calls(4),
+              (std::vector<std::string>{"ScreenFlip() -> 0", "ProcessMessage() -> -1", "DxLib_End() -> 0"}));
 }
 
 // Each of the loop's three checked calls ends the run in its pass; nothing after it runs.
@@ -74,9 +75,11 @@ TEST(FrameLoop, EachFailingLoopCallEndsTheRun) {
     };
     const Case cases[] = {
         {"ScreenFlip", &platform::HeadlessBackend::failScreenFlipAtPass, {"ScreenFlip() -> -1", "DxLib_End() -> 0"}},
-        {"ProcessMessage", &platform::HeadlessBackend::failProcessMessageAtPass,
+        {"ProcessMessage",
+         &platform::HeadlessBackend::failProcessMessageAtPass,
          {"ScreenFlip() -> 0", "ProcessMessage() -> -1", "DxLib_End() -> 0"}},
-        {"ClearDrawScreen", &platform::HeadlessBackend::failClearDrawScreenAtPass,
+        {"ClearDrawScreen",
+         &platform::HeadlessBackend::failClearDrawScreenAtPass,
          {"ScreenFlip() -> 0", "ProcessMessage() -> 0", "ClearDrawScreen(null) -> -1", "DxLib_End() -> 0"}},
     };
     for (const Case& c : cases) {
@@ -127,7 +130,8 @@ TEST(InputCounters, HoldReleaseAndPressAgain) {
 
 TEST(InputCounters, ZAndSpaceAreOneDecideHold) {
     // Z in passes 1-3, SPACE in 3-5: one unbroken hold with a single press; then both together.
-    const auto log = RunWithKeys({{KEY_INPUT_Z, 1, 3}, {KEY_INPUT_SPACE, 3, 5}, {KEY_INPUT_Z, 7, 8}, {KEY_INPUT_SPACE, 7, 8}}, 8);
+    const auto log =
+        RunWithKeys({{KEY_INPUT_Z, 1, 3}, {KEY_INPUT_SPACE, 3, 5}, {KEY_INPUT_Z, 7, 8}, {KEY_INPUT_SPACE, 7, 8}}, 8);
     EXPECT_EQ(log.decide, (std::vector<int>{1, 2, 3, 4, 5, 0, 1, 2}));
     EXPECT_EQ(log.z, (std::vector<int>{1, 2, 3, 0, 0, 0, 1, 2}));
 }
@@ -244,10 +248,12 @@ TEST(InputCounters, APadGameTracesLikeTheKeyboardGame) {
         });
         std::vector<std::string> calls;
         for (const auto& line : h.lines())
-            if (line.find(" GetHitKeyStateAll(") == std::string::npos && line.find(" GetJoypadInputState(") == std::string::npos)
+            if (line.find(" GetHitKeyStateAll(") == std::string::npos &&
+                line.find(" GetJoypadInputState(") == std::string::npos)
                 calls.push_back(line);
         joypadReads.push_back(0);
-        for (const auto& line : h.lines()) joypadReads.back() += line.find(" GetJoypadInputState(1) ->") != std::string::npos;
+        for (const auto& line : h.lines())
+            joypadReads.back() += line.find(" GetJoypadInputState(1) ->") != std::string::npos;
         return calls;
     };
     const auto onKeys = run(false, true);

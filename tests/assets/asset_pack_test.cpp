@@ -20,8 +20,8 @@
 #include "loudness.h"
 #include "script.h"
 #include "sprite.h"
-#include "synth.h"
 #include "support/harness.h"
+#include "synth.h"
 #include "text.h"
 
 namespace {
@@ -44,18 +44,18 @@ struct PictureUse {
 };
 
 const PictureUse kPictures[] = {
-    {"pic/chara/priest000.png", 200, 200, false}, {"pic/chara/priest001.png", 200, 200, false},
-    {"pic/chara/priest002.png", 200, 200, false}, {"pic/chara/archer000.png", 200, 200, false},
-    {"pic/chara/archer001.png", 200, 200, false}, {"pic/chara/archer002.png", 200, 200, false},
-    {"pic/chara/mage000.png", 200, 200, false},   {"pic/chara/mage001.png", 200, 200, false},
-    {"pic/chara/mage002.png", 200, 200, false},   {"pic/chara/yusha000.png", 200, 200, false},
-    {"pic/chara/yusha001.png", 200, 200, false},  {"pic/chara/yusha002.png", 200, 200, false},
-    {"pic/chara/yusha003.png", 200, 200, false},  {"pic/chara/monster000.png", 200, 200, false},
+    {"pic/chara/priest000.png", 200, 200, false},  {"pic/chara/priest001.png", 200, 200, false},
+    {"pic/chara/priest002.png", 200, 200, false},  {"pic/chara/archer000.png", 200, 200, false},
+    {"pic/chara/archer001.png", 200, 200, false},  {"pic/chara/archer002.png", 200, 200, false},
+    {"pic/chara/mage000.png", 200, 200, false},    {"pic/chara/mage001.png", 200, 200, false},
+    {"pic/chara/mage002.png", 200, 200, false},    {"pic/chara/yusha000.png", 200, 200, false},
+    {"pic/chara/yusha001.png", 200, 200, false},   {"pic/chara/yusha002.png", 200, 200, false},
+    {"pic/chara/yusha003.png", 200, 200, false},   {"pic/chara/monster000.png", 200, 200, false},
     {"pic/chara/monster001.png", 200, 200, false}, {"pic/chara/monster002.png", 200, 200, false},
-    {"pic/chara/BGA.png", 640, 480, true},        {"pic/city.png", 640, 480, true},
-    {"pic/Titlelogo.png", 640, 480, true},        {"pic/window0.png", 620, 172, false},
-    {"pic/window1.png", 620, 165, false},         {"pic/ending/bijo.png", 600, 600, false},
-    {"pic/ending/otaku.png", 600, 600, false},    {"pic/ending/ossan.png", 600, 600, false},
+    {"pic/chara/BGA.png", 640, 480, true},         {"pic/city.png", 640, 480, true},
+    {"pic/Titlelogo.png", 640, 480, true},         {"pic/window0.png", 620, 172, false},
+    {"pic/window1.png", 620, 165, false},          {"pic/ending/bijo.png", 600, 600, false},
+    {"pic/ending/otaku.png", 600, 600, false},     {"pic/ending/ossan.png", 600, 600, false},
     {"pic/serihu.png", 750, 250, false},
 };
 
@@ -89,9 +89,8 @@ TEST(AssetPictures, EveryPictureDecodesWithTheSizeItsUseNeeds) {
 TEST(AssetPictures, FiguresStandOnTheirShadowAndFitALane) {
     // Drawn at half size centred on the lane's centre line with the shadow 50 pixels lower: the
     // feet of a walking figure reach the bottom rows; nothing is drawn beyond the 200 x 200 frame.
-    const char* walkers[] = {"priest000", "priest001", "priest002", "archer000", "archer002", "mage000",
-                             "mage002",   "yusha000",  "yusha001",  "yusha002",  "yusha003",  "monster000",
-                             "monster001"};
+    const char* walkers[] = {"priest000", "priest001", "priest002", "archer000", "archer002",  "mage000",   "mage002",
+                             "yusha000",  "yusha001",  "yusha002",  "yusha003",  "monster000", "monster001"};
     for (const char* name : walkers) {
         SCOPED_TRACE(name);
         const Image img = assetgen::ReadPng(Data(std::string("pic/chara/") + name + ".png"));
@@ -269,8 +268,8 @@ TEST(AssetSounds, EverySoundDecodesWithItsLengthAndWithoutClicks) {
         EXPECT_EQ(d.channels, 2);
         EXPECT_GE(d.seconds, use.minSeconds);
         EXPECT_LE(d.seconds, use.maxSeconds);
-        EXPECT_GT(d.peak, 0.2f);   // audible
-        EXPECT_LE(d.peak, 1.0f);   // not clipped
+        EXPECT_GT(d.peak, 0.2f);  // audible
+        EXPECT_LE(d.peak, 1.0f);  // not clipped
         for (int c = 0; c < d.channels; ++c) {
             const float first = d.first[static_cast<std::size_t>(c)], last = d.last[static_cast<std::size_t>(c)];
             if (use.loops) {
@@ -294,16 +293,22 @@ struct MixUse {
 };
 
 const MixUse kMix[] = {
-    {"sound/netoge1 title.ogg", false, true},       {"sound/netoge2 katari.ogg", false, true},
-    {"sound/netoge3 chara.ogg", false, true},       {"sound/netoge4.ogg", false, true},
-    {"music/netoge5 true end.ogg", false, true},    {"music/netoge6 otaku end.ogg", false, true},
-    {"music/netoge7 nekama end.ogg", false, true},  {"music/netoge8 hitori end.ogg", false, false},
-    {"sound/damedge.ogg", true, false},             {"sound/sword.ogg", true, false},
+    {"sound/netoge1 title.ogg", false, true},
+    {"sound/netoge2 katari.ogg", false, true},
+    {"sound/netoge3 chara.ogg", false, true},
+    {"sound/netoge4.ogg", false, true},
+    {"music/netoge5 true end.ogg", false, true},
+    {"music/netoge6 otaku end.ogg", false, true},
+    {"music/netoge7 nekama end.ogg", false, true},
+    {"music/netoge8 hitori end.ogg", false, false},
+    {"sound/damedge.ogg", true, false},
+    {"sound/sword.ogg", true, false},
 };
 
 TEST(AssetSounds, EveryPieceMeetsTheLoudnessMarks) {
     std::map<std::string, assetgen::LoudnessReport> reports;
-    for (const MixUse& use : kMix) reports[use.path] = assetgen::MeasureLoudness(assetgen::ReadOggVorbis(Data(use.path)));
+    for (const MixUse& use : kMix)
+        reports[use.path] = assetgen::MeasureLoudness(assetgen::ReadOggVorbis(Data(use.path)));
     const double battle = reports["sound/netoge4.ogg"].integrated;
     double quietest = 0, loudest = -100;
     for (const MixUse& use : kMix) {
@@ -352,9 +357,9 @@ struct TableUse {
     const char* path;
     int rows;
     int cells;
-    int textX;      // where the scene starts each line
-    int windowX;    // the window's left edge on screen
-    int windowW;    // and its width
+    int textX;    // where the scene starts each line
+    int windowX;  // the window's left edge on screen
+    int windowW;  // and its width
 };
 
 const TableUse kTables[] = {
@@ -487,7 +492,8 @@ TEST(AssetGenerator, SameSourcesGiveTheSameBytes) {
         {out + "/sword.ogg", Data("sound/sword.ogg")},
         {out + "/serihu.png", Data("pic/serihu.png")},
     };
-    for (const auto& [fresh, built] : same) EXPECT_EQ(assetgen::ReadFileBytes(fresh), assetgen::ReadFileBytes(built)) << built;
+    for (const auto& [fresh, built] : same)
+        EXPECT_EQ(assetgen::ReadFileBytes(fresh), assetgen::ReadFileBytes(built)) << built;
     fs::remove_all(dir);
 }
 
@@ -504,7 +510,8 @@ TEST(AssetGenerator, BadSourcesAndOptionsFailWithAnError) {
     const std::string ok = write("ok.txt", "a\n_\nc\n");
     const std::string badGrid = write("grid.txt", "grid 2 2\npalette\n  x #ff0000\nend\nframe f\nxx\nx\nend\n");
     const std::string badScore = write("score.mml", "tempo 120\ninstrument a wave=sine\na: c4 z4\n");
-    const std::string ragged = write("ragged.mml", "tempo 120\ninstrument a wave=sine\ninstrument b wave=saw\na: c4 d4\nb: c4\n");
+    const std::string ragged =
+        write("ragged.mml", "tempo 120\ninstrument a wave=sine\ninstrument b wave=saw\na: c4 d4\nb: c4\n");
     EXPECT_NE(RunGenerator("story \"" + d + "/o.csv\" --rows 1 --cells 3 --width 500 \"" + comma + "\""), 0);
     EXPECT_NE(RunGenerator("story \"" + d + "/o.csv\" --rows 1 --cells 3 --width 500 \"" + wide + "\""), 0);
     EXPECT_NE(RunGenerator("story \"" + d + "/o.csv\" --rows 2 --cells 3 --width 500 \"" + ok + "\""), 0);
@@ -518,7 +525,9 @@ TEST(AssetGenerator, BadSourcesAndOptionsFailWithAnError) {
     EXPECT_NE(RunGenerator(balloons + " --size 40"), 0);
     EXPECT_NE(RunGenerator(balloons + " --font \"No Such Family 7f3a\""), 0);
     EXPECT_NE(RunGenerator(balloons + " --shrink 2"), 0);
-    EXPECT_NE(RunGenerator("story \"" + d + "/o.csv\" --rows 1 --cells 3 --width 500 --font \"No Such Family 7f3a\" \"" + ok + "\""), 0);
+    EXPECT_NE(RunGenerator("story \"" + d +
+                           "/o.csv\" --rows 1 --cells 3 --width 500 --font \"No Such Family 7f3a\" \"" + ok + "\""),
+              0);
     EXPECT_NE(RunGenerator("sheet \"" + d + "/f.png\" --columns 2 --shrink 2 \"" + d + "/none.png\""), 0);
     EXPECT_FALSE(fs::exists(d + "/s.ogg"));
     EXPECT_FALSE(fs::exists(d + "/f.png"));
@@ -554,12 +563,13 @@ int ZeroCrossings(const std::vector<float>& s, std::size_t from, std::size_t to)
 TEST(AssetSynth, NotesSoundAtTheirPitchAndTime) {
     ScratchDir dir;
     // At 60 beats a minute a quarter note lasts one second: A4 (440 Hz), a rest, then A5.
-    const assetgen::Audio a = assetgen::RenderScore(dir.Write("a.mml",
-        "tempo 60\nonce\ntail 0.5\n"
-        "instrument s wave=sine attack=0.005 decay=0.1 sustain=1 release=0.01 volume=0.5\n"
-        "s: q8 o4 a4 r4 > a4\n"));
+    const assetgen::Audio a = assetgen::RenderScore(
+        dir.Write("a.mml",
+                  "tempo 60\nonce\ntail 0.5\n"
+                  "instrument s wave=sine attack=0.005 decay=0.1 sustain=1 release=0.01 volume=0.5\n"
+                  "s: q8 o4 a4 r4 > a4\n"));
     ASSERT_EQ(a.left.size(), 44100u * 7 / 2);
-    EXPECT_NEAR(ZeroCrossings(a.left, 4410, 39690), 2 * 440 * 0.8, 4);   // inside the first note
+    EXPECT_NEAR(ZeroCrossings(a.left, 4410, 39690), 2 * 440 * 0.8, 4);    // inside the first note
     EXPECT_EQ(ZeroCrossings(a.left, 46000, 86000), 0);                    // the rest is silent
     EXPECT_NEAR(ZeroCrossings(a.left, 92610, 127890), 2 * 880 * 0.8, 6);  // one octave up
     // Levelled as music: at the pack's loudness, not at a fixed peak.
@@ -570,7 +580,8 @@ TEST(AssetSynth, NotesSoundAtTheirPitchAndTime) {
 std::vector<std::vector<float>> Sine(double hz, double amplitude, double seconds, double phase = 0) {
     std::vector<float> s(static_cast<std::size_t>(seconds * 48000));
     for (std::size_t i = 0; i < s.size(); ++i)
-        s[i] = static_cast<float>(amplitude * std::sin(2 * 3.14159265358979323846 * hz * static_cast<double>(i) / 48000 + phase));
+        s[i] = static_cast<float>(amplitude *
+                                  std::sin(2 * 3.14159265358979323846 * hz * static_cast<double>(i) / 48000 + phase));
     return {s, s};
 }
 
@@ -627,7 +638,8 @@ TEST(AssetLoudness, TheGainStageBalancesABoomySpikyLoop) {
     std::vector<double> left(static_cast<std::size_t>(rate) * 4), right;
     for (std::size_t i = 0; i < left.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
-        left[i] = 0.3 * std::sin(2 * 3.14159265358979323846 * 55 * t) + 0.1 * std::sin(2 * 3.14159265358979323846 * 660 * t);
+        left[i] =
+            0.3 * std::sin(2 * 3.14159265358979323846 * 55 * t) + 0.1 * std::sin(2 * 3.14159265358979323846 * 660 * t);
     }
     left[50000] = 3.0;
     right = left;
@@ -646,10 +658,11 @@ TEST(AssetSynth, ALoopWrapsItsTailRoundToTheStart) {
     ScratchDir dir;
     // One held note with a long release, in a one-second loop: the release sounds again at the
     // start, and the end runs into the beginning without a step.
-    const assetgen::Audio a = assetgen::RenderScore(dir.Write("loop.mml",
-        "tempo 60\nloop\n"
-        "instrument s wave=triangle attack=0.01 sustain=1 release=0.6 volume=0.5\n"
-        "s: q4 o4 a4\n"));
+    const assetgen::Audio a =
+        assetgen::RenderScore(dir.Write("loop.mml",
+                                        "tempo 60\nloop\n"
+                                        "instrument s wave=triangle attack=0.01 sustain=1 release=0.6 volume=0.5\n"
+                                        "s: q4 o4 a4\n"));
     ASSERT_EQ(a.left.size(), 44100u);
     float early = 0;
     for (std::size_t i = 0; i < 400; ++i) early = std::max(early, std::abs(a.left[i]));
@@ -660,10 +673,10 @@ TEST(AssetSynth, ALoopWrapsItsTailRoundToTheStart) {
 TEST(AssetSprites, GridsScaleUpWithAnOutlineAndPatchedFrames) {
     ScratchDir dir;
     const auto frames = assetgen::RenderSprites(dir.Write("s.txt",
-        "grid 4 3\nscale 2\ncanvas 10 8\noutline #000000\n"
-        "palette\n  r #ff0000\n  b #0000ff\nend\n"
-        "frame one\n....\n.rr.\n....\nend\n"
-        "frame two from one\n  patch 1 1\n  _b\n  end\nend\n"));
+                                                          "grid 4 3\nscale 2\ncanvas 10 8\noutline #000000\n"
+                                                          "palette\n  r #ff0000\n  b #0000ff\nend\n"
+                                                          "frame one\n....\n.rr.\n....\nend\n"
+                                                          "frame two from one\n  patch 1 1\n  _b\n  end\nend\n"));
     ASSERT_EQ(frames.size(), 2u);
     const Image& one = frames.at("one");
     ASSERT_EQ(one.width(), 10);

@@ -124,8 +124,8 @@ TEST_F(DemoCli, CloseLineFramesAndScriptEndAgree) {
 
     // No close and no frames: the window closes in the pass after the last event.
     const auto byEnd = Trace({"--input", "tap.txt"});
-    EXPECT_EQ(PassLines(byEnd, 3), (std::vector<std::string>{"ScreenFlip() -> 0", "ProcessMessage() -> -1",
-                                                             "DxLib_End() -> 0"}));
+    EXPECT_EQ(PassLines(byEnd, 3),
+              (std::vector<std::string>{"ScreenFlip() -> 0", "ProcessMessage() -> -1", "DxLib_End() -> 0"}));
     // The earlier of a close line and --frames wins.
     EXPECT_EQ(PassLines(Trace({"--input", "close.txt", "--frames", "2"}), 3).back(), "DxLib_End() -> 0");
     // No script and no frames: closed in the first pass, before anything is drawn.
@@ -144,8 +144,8 @@ TEST_F(DemoCli, ScriptedKeysReachTheKeyboardRead) {
           "6 down ESCAPE\n");
     const auto trace = Trace({"--input", "keys.txt", "--frames", "6"});
     const std::vector<std::string> want = {
-        "1 GetHitKeyStateAll([]) -> 0",       "2 GetHitKeyStateAll([208]) -> 0", "3 GetHitKeyStateAll([44 57 208]) -> 0",
-        "4 GetHitKeyStateAll([208]) -> 0",    "5 GetHitKeyStateAll([]) -> 0",    "6 GetHitKeyStateAll([1]) -> 0",
+        "1 GetHitKeyStateAll([]) -> 0",    "2 GetHitKeyStateAll([208]) -> 0", "3 GetHitKeyStateAll([44 57 208]) -> 0",
+        "4 GetHitKeyStateAll([208]) -> 0", "5 GetHitKeyStateAll([]) -> 0",    "6 GetHitKeyStateAll([1]) -> 0",
     };
     EXPECT_EQ(Matching(trace, "GetHitKeyStateAll"), want);
 }
@@ -176,12 +176,11 @@ TEST_F(DemoCli, SeedAndRandConstDriveGetRand) {
         r.resize(4);
         return r;
     };
-    EXPECT_EQ(constant({"--rand-const", "1"}),
-              (std::vector<std::string>{"0 GetRand(2) -> 1", "0 GetRand(2) -> 1", "0 GetRand(1) -> 1",
-                                        "0 GetRand(1) -> 1"}));
-    EXPECT_EQ(constant({"--rand-const", "5", "--seed", "9"}),
-              (std::vector<std::string>{"0 GetRand(2) -> 2", "0 GetRand(2) -> 2", "0 GetRand(1) -> 1",
-                                        "0 GetRand(1) -> 1"}));
+    EXPECT_EQ(constant({"--rand-const", "1"}), (std::vector<std::string>{"0 GetRand(2) -> 1", "0 GetRand(2) -> 1",
+                                                                         "0 GetRand(1) -> 1", "0 GetRand(1) -> 1"}));
+    EXPECT_EQ(
+        constant({"--rand-const", "5", "--seed", "9"}),
+        (std::vector<std::string>{"0 GetRand(2) -> 2", "0 GetRand(2) -> 2", "0 GetRand(1) -> 1", "0 GetRand(1) -> 1"}));
 }
 
 TEST_F(DemoCli, TraceToStandardOutputWithStatsOnStandardError) {

@@ -109,11 +109,8 @@ TEST(DemoScript, ReadsEventsCommentsAndBlankLines) {
     std::string error;
     ASSERT_TRUE(demo::ParseScript(text, "s", &events, &error)) << error;
     const std::vector<Event> want = {
-        {1, EventKind::Down, KEY_INPUT_UP},
-        {3, EventKind::Tap, KEY_INPUT_Z},
-        {3, EventKind::Up, KEY_INPUT_UP},
-        {10, EventKind::Close, -1},
-        {12, EventKind::Tap, KEY_INPUT_SPACE},
+        {1, EventKind::Down, KEY_INPUT_UP}, {3, EventKind::Tap, KEY_INPUT_Z},      {3, EventKind::Up, KEY_INPUT_UP},
+        {10, EventKind::Close, -1},         {12, EventKind::Tap, KEY_INPUT_SPACE},
     };
     EXPECT_EQ(events, want);
 }
@@ -190,16 +187,17 @@ struct FakeKeys {
 TEST(ScriptPlayer, DownUpAndTapOverPasses) {
     std::vector<Event> events;
     std::string error;
-    ASSERT_TRUE(demo::ParseScript("2 down UP\n"
-                                  "3 tap Z\n"
-                                  "4 tap UP\n"    // already held: stays held after the tap
-                                  "5 up UP\n"
-                                  "6 tap SPACE\n"
-                                  "6 up SPACE\n"  // a tap wins over a release in its own pass
-                                  "7 tap Z\n"
-                                  "7 down Z\n"    // tapped and then held on
-                                  "9 up Z\n",
-                                  "s", &events, &error))
+    ASSERT_TRUE(
+        demo::ParseScript("2 down UP\n"
+                          "3 tap Z\n"
+                          "4 tap UP\n"  // already held: stays held after the tap
+                          "5 up UP\n"
+                          "6 tap SPACE\n"
+                          "6 up SPACE\n"  // a tap wins over a release in its own pass
+                          "7 tap Z\n"
+                          "7 down Z\n"  // tapped and then held on
+                          "9 up Z\n",
+                          "s", &events, &error))
         << error;
     demo::ScriptPlayer player(events, demo::ClosePass(events, std::nullopt));
     EXPECT_EQ(player.closePass(), 10);
@@ -235,7 +233,8 @@ TEST(DemoScript, ASeedLineBeforeTheEvents) {
     std::vector<Event> events;
     std::string error;
     std::optional<unsigned long long> seed;
-    ASSERT_TRUE(demo::ParseScript("# recorded\nseed 18446744073709551615\n2 down PAD_UP\n", "s", &events, &error, &seed))
+    ASSERT_TRUE(
+        demo::ParseScript("# recorded\nseed 18446744073709551615\n2 down PAD_UP\n", "s", &events, &error, &seed))
         << error;
     EXPECT_EQ(seed, 18446744073709551615ull);
     ASSERT_EQ(events.size(), 1u);
@@ -243,7 +242,8 @@ TEST(DemoScript, ASeedLineBeforeTheEvents) {
     EXPECT_EQ(events[0].key, -1);
     ASSERT_TRUE(demo::ParseScript("2 tap Z\n", "s", &events, &error, &seed));
     EXPECT_FALSE(seed.has_value()) << "no seed line: the tool's own seed";
-    for (const char* bad : {"seed\n", "seed x\n", "seed -1\n", "seed 1 2\n", "seed 1\nseed 2\n", "seed 99999999999999999999\n"}) {
+    for (const char* bad :
+         {"seed\n", "seed x\n", "seed -1\n", "seed 1 2\n", "seed 1\nseed 2\n", "seed 99999999999999999999\n"}) {
         EXPECT_FALSE(demo::ParseScript(bad, "s", &events, &error, &seed)) << bad;
         EXPECT_NE(error.find("seed"), std::string::npos) << error;
     }
@@ -257,7 +257,8 @@ TEST(ScriptPlayer, PadButtonsDownUpAndTap) {
         << error;
     demo::ScriptPlayer player(events, demo::ClosePass(events, std::nullopt));
     FakeKeys keys;
-    const int want[] = {0, PAD_INPUT_DOWN, PAD_INPUT_DOWN | PAD_INPUT_1, PAD_INPUT_DOWN | PAD_INPUT_UP, PAD_INPUT_UP, 0};
+    const int want[] = {0, PAD_INPUT_DOWN, PAD_INPUT_DOWN | PAD_INPUT_1, PAD_INPUT_DOWN | PAD_INPUT_UP, PAD_INPUT_UP,
+                        0};
     for (int pass = 1; pass <= 6; ++pass) {
         player.Step(keys, pass);
         EXPECT_EQ(keys.pad, want[pass - 1]) << "pass " << pass;

@@ -58,12 +58,13 @@ protected:
 };
 
 TEST_F(DemoSdl, SameTraceAsHeadlessAndTheShotsAskedFor) {
-    const auto headless = RunDemo({"--data", "data", "--input", "script.txt", "--frames", "40", "--trace", "h.txt"}, dir_);
+    const auto headless =
+        RunDemo({"--data", "data", "--input", "script.txt", "--frames", "40", "--trace", "h.txt"}, dir_);
     ASSERT_EQ(headless.status, 0) << headless.err;
-    const auto sdl = RunDemo({"--data", "data", "--video", "sdl", "--fast", "--input", "script.txt", "--frames", "40",
-                              "--trace", "s.txt", "--shot", "5:title.png", "--shot", "35:page.png", "--shot",
-                              "35:again.png", "--stats"},
-                             dir_);
+    const auto sdl =
+        RunDemo({"--data", "data", "--video", "sdl", "--fast", "--input", "script.txt", "--frames", "40", "--trace",
+                 "s.txt", "--shot", "5:title.png", "--shot", "35:page.png", "--shot", "35:again.png", "--stats"},
+                dir_);
     ASSERT_EQ(sdl.status, 0) << sdl.err;
     const std::string h = ReadFile(dir_ + "/h.txt");
     EXPECT_GT(SplitLines(h).size(), 400u);
@@ -79,7 +80,8 @@ TEST_F(DemoSdl, SameTraceAsHeadlessAndTheShotsAskedFor) {
 }
 
 TEST_F(DemoSdl, AShotOfAPassNeverDrawnIsAFailure) {
-    const auto r = RunDemo({"--data", "data", "--video", "sdl", "--fast", "--frames", "10", "--shot", "20:late.png"}, dir_);
+    const auto r =
+        RunDemo({"--data", "data", "--video", "sdl", "--fast", "--frames", "10", "--shot", "20:late.png"}, dir_);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("laneguard-demo: no screenshot of pass 20 was saved to '"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("late.png'\n"), std::string::npos) << r.err;

@@ -124,7 +124,7 @@ TEST_F(Record, APlayedGameReplaysToTheSameTrace) {
         SDL_Window* w = b.Window();
         if (pass == 2) pad = std::make_unique<VirtualPad>();
         switch (pass) {
-            case 10: PushKey(w, SDL_SCANCODE_Z, true); break;     // leave the title
+            case 10: PushKey(w, SDL_SCANCODE_Z, true); break;  // leave the title
             case 12: PushKey(w, SDL_SCANCODE_Z, false); break;
             case 20: pad->Button(SDL_CONTROLLER_BUTTON_A, true); break;  // a page on the pad
             case 23: pad->Button(SDL_CONTROLLER_BUTTON_A, false); break;
@@ -155,7 +155,7 @@ TEST_F(Record, APlayedGameReplaysToTheSameTrace) {
     };
     backend->whilePaused = [&](platform::SdlBackend& b) {
         EXPECT_EQ(b.Pass(), pausedAt) << "no pass runs while paused";
-        soundHeld = b.Sound().Paused();
+        soundHeld = b.Mixer().Paused();
         if (++pausedPolls == 2) PushWindowEvent(b.Window(), SDL_WINDOWEVENT_FOCUS_GAINED);
     };
     platform::SetBackend(std::move(owned));
@@ -202,7 +202,8 @@ TEST_F(Record, APlayedGameReplaysToTheSameTrace) {
     const auto& original = played.Lines();
     ASSERT_FALSE(original.empty());
     bool readPad = false;
-    for (const auto& line : original) readPad = readPad || line.find(" GetJoypadInputState(1) -> 16") != std::string::npos;
+    for (const auto& line : original)
+        readPad = readPad || line.find(" GetJoypadInputState(1) -> 16") != std::string::npos;
     EXPECT_TRUE(readPad) << "the pad went through the kit's joypad read";
     ASSERT_EQ(original.size(), replayed.size());
     for (std::size_t i = 0; i < original.size(); ++i) ASSERT_EQ(original[i], replayed[i]) << "call " << i;

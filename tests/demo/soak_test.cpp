@@ -64,11 +64,12 @@ TEST(Soak, TwentyGamesOfRandomInputKeepHandlesBounded) {
         const auto call = line.substr(line.find(' ') + 1);
         if (call.rfind("FileRead_open(\"text/Opening.csv\"", 0) == 0)
             titleStarts.push_back(std::stoi(std::string(line.substr(0, line.find(' ')))));
-        if (call.rfind("LoadSoundMem(\"music/netoge", 0) == 0) endingKinds.push_back(call[26] == '8' ? -1 : call[26] - '5');
+        if (call.rfind("LoadSoundMem(\"music/netoge", 0) == 0)
+            endingKinds.push_back(call[26] == '8' ? -1 : call[26] - '5');
     };
     hooks.onPass = [&](platform::HeadlessBackend& b, int pass) {
         // What the previous pass left loaded.
-        const Counts now{b.LiveImages(), b.LiveSounds()};
+        const Counts now{platform::ActiveKit().LiveImages(), platform::ActiveKit().LiveSounds()};
         most.images = std::max(most.images, now.images);
         most.sounds = std::max(most.sounds, now.sounds);
         if (!titleStarts.empty() && titleStarts.back() == pass - 1) atTitleStart.push_back(now);

@@ -12,6 +12,7 @@
 #include "platform/headless/headless_backend.h"
 #include "process.h"
 #include "support/fake_data.h"
+#include "support/harness.h"
 
 namespace {
 
@@ -30,19 +31,13 @@ const char* const kOpening =
     "41 up Z\n"
     "50 tap SPACE\n"
     "60 tap Z\n";
-constexpr int kLeaveTitle = 10;
 constexpr int kBattle = 92;
 
 // A battle's clock is c in pass kBattle + c. With every GetRand draw 0, each of the 56 scheduling
-// passes (the last at clock 2400) puts a monster into every lane at once, all of speed 20: each
-// reaches the party line at its 281st move (x = 640 - 2 * 281 = 78). Contacts are one per frame,
-// oldest first, so the three monsters of clock 2400 hit at clocks 2681, 2682 and 2683 (lanes 0, 1,
-// 2). The closing sequence begins in the first Update that finds the field empty with the clock
-// past 2400: clock 2684 with no swing. Its 402nd frame (clock 2684 + 401 = 3085) asks for the
-// ending, which starts in the next pass.
-constexpr int kEndingNoSwing = kBattle + 3085 + 1;  // 3178
-// When the hero clears one lane, the other two lanes' last monsters hit at 2681 and 2682 and the
-// closing sequence begins one clock earlier, at 2683: the ending starts one pass earlier.
+// passes (the last at clock 2400) puts a monster into every lane at once, all of speed 20. When the
+// hero clears one lane, the other two lanes' last monsters hit at clocks 2681 and 2682, the
+// closing sequence begins at 2683, and its 402nd frame (clock 3084) asks for the ending, which
+// starts in the next pass. (The game without a swing is played through in tests/whole.)
 constexpr int kEndingOneLaneSaved = kBattle + 3084 + 1;  // 3177
 
 struct Played {
@@ -52,13 +47,11 @@ struct Played {
     int hits[3] = {-1, -1, -1};
     int persona[3] = {-1, -1, -1};
     int endingKind = -2;
-    // After the pass given as `afterPass`.
-    int hitsLater[3] = {-1, -1, -1};
 };
 
 // Plays `script` through the tool's own run (the same path as the binary after its argument
 // parsing) with every GetRand draw 0 and the fake data pack.
-Played Play(const std::string& script, int endingPass, int afterPass = -1) {
+Played Play(const std::string& script, int endingPass) {
     const std::string dir = testsupport::MakeTempDir("whole");
     testsupport::MakeFakeDataDir(dir);
     std::vector<demo::Event> events;
@@ -81,8 +74,6 @@ Played Play(const std::string& script, int endingPass, int afterPass = -1) {
             }
             p.endingKind = EndingKind;
         }
-        if (pass == afterPass + 1)
-            for (int i = 0; i < 3; ++i) p.hitsLater[i] = Party[i].hits;
     };
     p.status = demo::Run(options, std::move(events), hooks);
     std::error_code ec;
@@ -90,100 +81,12 @@ Played Play(const std::string& script, int endingPass, int afterPass = -1) {
     return p;
 }
 
-// (pass, scene) for every scene start: each scene's Initialize reads or loads a file of its own.
-std::vector<std::pair<int, std::string>> SceneStarts(const std::vector<std::string>& trace) {
-    std::vector<std::pair<int, std::string>> starts;
-    for (const auto& line : trace) {
-        const std::string call = line.substr(line.find(' ') + 1);
-        const char* scene = nullptr;
-        if (call.rfind("FileRead_open(\"text/Opening.csv\"", 0) == 0) scene = "title";
-        if (call.rfind("LoadGraph(\"pic/chara/BGA.png\"", 0) == 0) scene = "battle";
-        if (call.rfind("FileRead_open(\"text/Ending.csv\"", 0) == 0) scene = "ending";
-        if (scene != nullptr) starts.emplace_back(std::stoi(line), scene);
-    }
-    return starts;
-}
-
-// The calls of one pass (without the pass number) that begin with `prefix`.
-std::vector<std::string> Calls(const std::vector<std::string>& trace, int pass, const std::string& prefix) {
-    std::vector<std::string> out;
-    const std::string head = std::to_string(pass) + " " + prefix;
-    for (const auto& line : trace)
-        if (line.rfind(head, 0) == 0) out.push_back(line.substr(line.find(' ') + 1));
-    return out;
-}
-
-// The handle a load in `pass` returned.
-std::string HandleOf(const std::vector<std::string>& trace, int pass, const std::string& load) {
-    const auto calls = Calls(trace, pass, load);
-    if (calls.size() != 1) return "?";
-    return calls[0].substr(calls[0].rfind(' ') + 1);
-}
-
-int CountCalls(const std::vector<std::string>& trace, const std::string& call) {
-    int n = 0;
-    for (const auto& line : trace)
-        if (line.compare(line.find(' ') + 1, call.size(), call) == 0) ++n;
-    return n;
-}
-
-TEST(WholeGame, NoSwingEndsAloneAndTheNextGameReshuffles) {
-    // The ending starts in pass 3178 (see above). Decide in 3200 (Space held to 3203: one page),
-    // 3210, 3220 (Z held to 3225), 3230, 3240 turns pages 1 to 5, and 3250 page 6: the first frame
-    // of the closing wait. Wait frame n is pass 3249 + n; the title is asked for in wait frame 122,
-    // pass 3371, and starts in pass 3372. The window closes in pass 3380.
-    constexpr int kTitle2 = 3372;
-    const std::string script = std::string(kOpening) +
-                               "# the ending's six pages\n"
-                               "3200 down SPACE\n"
-                               "3204 up SPACE\n"
-                               "3210 tap Z\n"
-                               "3220 down Z\n"
-                               "3226 up Z\n"
-                               "3230 tap Z\n"
-                               "3240 tap SPACE\n"
-                               "3250 tap Z\n"
-                               "3380 close\n";
-    const Played p = Play(script, kEndingNoSwing, kTitle2);
-    ASSERT_EQ(p.status, 0);
-
-    const std::vector<std::pair<int, std::string>> want = {
-        {0, "title"}, {kBattle, "battle"}, {kEndingNoSwing, "ending"}, {kTitle2, "title"}};
-    EXPECT_EQ(SceneStarts(p.trace), want);
-    EXPECT_EQ(p.trace.back(), "3380 DxLib_End() -> 0");
-
-    // Leaving the title stops its music and starts the narration, once.
-    const std::string title = HandleOf(p.trace, 0, "LoadSoundMem(\"sound/netoge1 title.ogg\"");
-    const std::string narration = HandleOf(p.trace, 0, "LoadSoundMem(\"sound/netoge2 katari.ogg\"");
-    EXPECT_EQ(Calls(p.trace, kLeaveTitle, "StopSoundMem("), (std::vector<std::string>{"StopSoundMem(" + title + ") -> 0"}));
-    EXPECT_EQ(Calls(p.trace, kLeaveTitle, "PlaySoundMem("),
-              (std::vector<std::string>{"PlaySoundMem(" + narration + ", 1, 1) -> 0"}));
-
-    // No swing: 56 monsters in each lane, every one reaches the party.
-    const std::string damedge = HandleOf(p.trace, kBattle, "LoadSoundMem(\"sound/damedge.ogg\"");
-    const std::string sword = HandleOf(p.trace, kBattle, "LoadSoundMem(\"sound/sword.ogg\"");
-    EXPECT_EQ(CountCalls(p.trace, "PlaySoundMem(" + sword + ", 1, 1)"), 3 * 56);
-    EXPECT_EQ(CountCalls(p.trace, "PlaySoundMem(" + damedge + ","), 0);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(p.hits[i], 56) << "member " << i;
-    EXPECT_EQ(p.endingKind, -1);
-
-    // The ending of nobody: its music, no picture, the fourth column of the story.
-    EXPECT_EQ(Calls(p.trace, kEndingNoSwing, "LoadSoundMem(").size(), 1u);
-    EXPECT_EQ(Calls(p.trace, kEndingNoSwing, "LoadSoundMem(\"music/netoge8 hitori end.ogg\", 3, -1)").size(), 1u);
-    EXPECT_TRUE(Calls(p.trace, kEndingNoSwing, "LoadGraph(\"pic/ending/").empty());
-    EXPECT_EQ(Calls(p.trace, kEndingNoSwing, "DrawFormatString(35, 325, 0, \"%s\", \"alone l0\")").size(), 1u);
-
-    // The second game: the title's Initialize shuffles again (four draws) and the party starts
-    // from no hits.
-    std::vector<std::string> draws = Calls(p.trace, kTitle2, "GetRand(");
-    EXPECT_EQ(draws, (std::vector<std::string>{"GetRand(2) -> 0", "GetRand(2) -> 0", "GetRand(1) -> 0",
-                                               "GetRand(1) -> 0"}));
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(p.hitsLater[i], 0) << "member " << i;
-}
+using testsupport::CallsIn;
+using testsupport::SceneStarts;
 
 struct EndingCase {
-    int lane;          // the lane the hero guards
-    int endingKind;    // the persona of that lane's member (all draws 0: personas 1, 2, 0)
+    int lane;        // the lane the hero guards
+    int endingKind;  // the persona of that lane's member (all draws 0: personas 1, 2, 0)
     const char* picture;
     const char* music;
 };
@@ -214,11 +117,13 @@ TEST_P(EndingByLane, GuardingOneLaneSavesItsMember) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(p.hits[i], i == c.lane ? 0 : 56) << "member " << i;
     EXPECT_EQ(p.persona[c.lane], c.endingKind);
     EXPECT_EQ(p.endingKind, c.endingKind);
-    EXPECT_EQ(Calls(p.trace, kEndingOneLaneSaved, std::string("LoadGraph(\"") + c.picture + "\", 0)").size(), 1u);
-    EXPECT_EQ(Calls(p.trace, kEndingOneLaneSaved, std::string("LoadSoundMem(\"") + c.music + "\", 3, -1)").size(), 1u);
-    const std::string firstLine = "e" + std::to_string(c.endingKind) + " l0";
-    EXPECT_EQ(Calls(p.trace, kEndingOneLaneSaved, "DrawFormatString(35, 325, 0, \"%s\", \"" + firstLine + "\")").size(),
+    EXPECT_EQ(CallsIn(p.trace, kEndingOneLaneSaved, std::string("LoadGraph(\"") + c.picture + "\", 0)").size(), 1u);
+    EXPECT_EQ(CallsIn(p.trace, kEndingOneLaneSaved, std::string("LoadSoundMem(\"") + c.music + "\", 3, -1)").size(),
               1u);
+    const std::string firstLine = "e" + std::to_string(c.endingKind) + " l0";
+    EXPECT_EQ(
+        CallsIn(p.trace, kEndingOneLaneSaved, "DrawFormatString(35, 325, 0, \"%s\", \"" + firstLine + "\")").size(),
+        1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, EndingByLane,
@@ -242,8 +147,8 @@ TEST(WholeGame, SameSeedAndScriptGiveTheSameTraceByteForByte) {
     testsupport::WriteFile(dir + "/script.txt", script);
 
     auto run = [&](const std::string& seed, const std::string& traceName) {
-        const auto r = demotest::RunDemo(
-            {"--data", "data", "--input", "script.txt", "--seed", seed, "--trace", traceName}, dir);
+        const auto r =
+            demotest::RunDemo({"--data", "data", "--input", "script.txt", "--seed", seed, "--trace", traceName}, dir);
         EXPECT_EQ(r.status, 0) << r.err;
         return demotest::ReadFile(dir + "/" + traceName);
     };

@@ -25,8 +25,8 @@ void Check(bool ok, const char* what) {
 }
 
 struct FuzzFile {
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("laneguard-fuzz-media-" + std::to_string(getpid()))).string();
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("laneguard-fuzz-media-" + std::to_string(getpid()))).string();
     ~FuzzFile() { std::remove(path.c_str()); }
 };
 FuzzFile g_file;

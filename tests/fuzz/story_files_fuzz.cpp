@@ -28,8 +28,8 @@ void Check(bool ok, const char* what) {
 
 // One file per process, removed at exit.
 struct FuzzFile {
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("laneguard-fuzz-" + std::to_string(getpid()) + ".csv")).string();
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("laneguard-fuzz-" + std::to_string(getpid()) + ".csv")).string();
     ~FuzzFile() { std::remove(path.c_str()); }
 };
 FuzzFile g_file;
@@ -60,7 +60,8 @@ std::vector<std::string> ReadLines(const std::uint8_t* data, std::size_t size, i
         Check(buffer[n] == '\0', "no zero byte after the line");
         for (std::size_t i = static_cast<std::size_t>(bufferSize); i < buffer.size(); ++i)
             Check(buffer[i] == kGuardByte, "a read wrote past the buffer");
-        Check(pos + n <= size && std::memcmp(buffer.data(), data + pos, n) == 0, "the line is not the file's next bytes");
+        Check(pos + n <= size && std::memcmp(buffer.data(), data + pos, n) == 0,
+              "the line is not the file's next bytes");
         const std::size_t before = pos;
         pos += n;
         if (pos + 1 < size && data[pos] == '\r' && data[pos + 1] == '\n') pos += 2;
@@ -89,8 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         const int h = FileRead_open(g_file.path.c_str(), FALSE);
         char tiny[3] = {'\x5a', '\x5a', '\x5a'};
-        for (int n = 0; n <= 2; ++n)
-            Check(FileRead_gets(tiny, n, h) == -1, "a buffer without room was accepted");
+        for (int n = 0; n <= 2; ++n) Check(FileRead_gets(tiny, n, h) == -1, "a buffer without room was accepted");
         Check(tiny[0] == '\x5a' && tiny[1] == '\x5a' && tiny[2] == '\x5a', "a refused read stored something");
         FileRead_close(h);
     }

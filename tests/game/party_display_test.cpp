@@ -46,19 +46,28 @@ TEST(PartyDisplay, LanesDrawEachMemberCompletelyInTurn) {
     DrawPartyInLanes();
     const Lines expected = {
         // member 0, lane 0: speaking, balloon 0
-        "SetDrawBlendMode(1, 130) -> 0", "GetColor(0, 0, 0) -> 0", "DrawOval(60, 130, 50, 15, 0, 1) -> 0",
-        "SetDrawBlendMode(0, 255) -> 0", "DrawRotaGraph(60, 80, 0.5, 0, 101, 1, 0) -> -1",
+        "SetDrawBlendMode(1, 130) -> 0",
+        "GetColor(0, 0, 0) -> 0",
+        "DrawOval(60, 130, 50, 15, 0, 1) -> 0",
+        "SetDrawBlendMode(0, 255) -> 0",
+        "DrawRotaGraph(60, 80, 0.5, 0, 101, 1, 0) -> -1",
         "DrawGraph(100, 120, 200, 1) -> -1",
         // member 1, lane 1: standing, no balloon
-        "SetDrawBlendMode(1, 130) -> 0", "GetColor(0, 0, 0) -> 0", "DrawOval(60, 290, 50, 15, 0, 1) -> 0",
-        "SetDrawBlendMode(0, 255) -> 0", "DrawRotaGraph(60, 240, 0.5, 0, 110, 1, 0) -> -1",
+        "SetDrawBlendMode(1, 130) -> 0",
+        "GetColor(0, 0, 0) -> 0",
+        "DrawOval(60, 290, 50, 15, 0, 1) -> 0",
+        "SetDrawBlendMode(0, 255) -> 0",
+        "DrawRotaGraph(60, 240, 0.5, 0, 110, 1, 0) -> -1",
         // member 2, lane 2: shadow at (60, 450), image at (60, 400), balloon at (100, 440)
-        "SetDrawBlendMode(1, 130) -> 0", "GetColor(0, 0, 0) -> 0", "DrawOval(60, 450, 50, 15, 0, 1) -> 0",
-        "SetDrawBlendMode(0, 255) -> 0", "DrawRotaGraph(60, 400, 0.5, 0, 122, 1, 0) -> -1",
+        "SetDrawBlendMode(1, 130) -> 0",
+        "GetColor(0, 0, 0) -> 0",
+        "DrawOval(60, 450, 50, 15, 0, 1) -> 0",
+        "SetDrawBlendMode(0, 255) -> 0",
+        "DrawRotaGraph(60, 400, 0.5, 0, 122, 1, 0) -> -1",
         "DrawGraph(100, 440, 223, 1) -> -1",
     };
     EXPECT_EQ(h.Calls(), expected);
-    EXPECT_EQ(h.backend().BlendMode(), DX_BLENDMODE_NOBLEND);
+    EXPECT_EQ(h.kit().BlendMode(), DX_BLENDMODE_NOBLEND);
 }
 
 TEST(PartyDisplay, LanesStepTimersAndCountFrames) {
@@ -96,8 +105,7 @@ TEST(PartyDisplay, LanesStepTimersAndCountFrames) {
         const Lines balloons = h.CallsOf("DrawGraph");
         if (c.balloonDrawn)
             EXPECT_EQ(balloons, Lines{"DrawGraph(100, 280, " + S(210 + c.balloonAfter) + ", 1) -> -1"}) << c.timer;
-        else
-            EXPECT_TRUE(balloons.empty()) << c.timer;
+        else EXPECT_TRUE(balloons.empty()) << c.timer;
     }
 }
 
@@ -124,14 +132,17 @@ TEST(PartyDisplay, LineupFocusBringsOneKindForward) {
     DrawLineupFocus(2);
     const Lines expected = {
         "DrawRotaGraph(170, 375, 0.5, 0, 101, 1, 0) -> -1",
-        "SetDrawBright(100, 100, 100) -> 0", "DrawRotaGraph(260, 360, 0.5, 0, 110, 1, 0) -> -1",
+        "SetDrawBright(100, 100, 100) -> 0",
+        "DrawRotaGraph(260, 360, 0.5, 0, 110, 1, 0) -> -1",
         "SetDrawBright(255, 255, 255) -> 0",
-        "SetDrawBright(100, 100, 100) -> 0", "DrawRotaGraph(80, 360, 0.5, 0, 120, 1, 0) -> -1",
+        "SetDrawBright(100, 100, 100) -> 0",
+        "DrawRotaGraph(80, 360, 0.5, 0, 120, 1, 0) -> -1",
         "SetDrawBright(255, 255, 255) -> 0",
     };
     EXPECT_EQ(h.Calls(), expected);
-    EXPECT_EQ(h.backend().Bright(), (std::array<int, 3>{255, 255, 255}));
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(std::memcmp(&before[static_cast<std::size_t>(i)], &Party[i], sizeof(PartyMember)), 0);
+    EXPECT_EQ(h.kit().Bright(), (std::array<int, 3>{255, 255, 255}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(std::memcmp(&before[static_cast<std::size_t>(i)], &Party[i], sizeof(PartyMember)), 0);
 }
 
 TEST(PartyDisplay, LineupDimmedAndNoStateChange) {
@@ -145,11 +156,14 @@ TEST(PartyDisplay, LineupDimmedAndNoStateChange) {
     h.ClearLines();
     DrawLineupDimmed();
     const Lines expected = {
-        "SetDrawBright(100, 100, 100) -> 0", "DrawRotaGraph(170, 360, 0.5, 0, 100, 1, 0) -> -1",
+        "SetDrawBright(100, 100, 100) -> 0",
+        "DrawRotaGraph(170, 360, 0.5, 0, 100, 1, 0) -> -1",
         "SetDrawBright(255, 255, 255) -> 0",
-        "SetDrawBright(100, 100, 100) -> 0", "DrawRotaGraph(260, 360, 0.5, 0, 110, 1, 0) -> -1",
+        "SetDrawBright(100, 100, 100) -> 0",
+        "DrawRotaGraph(260, 360, 0.5, 0, 110, 1, 0) -> -1",
         "SetDrawBright(255, 255, 255) -> 0",
-        "SetDrawBright(100, 100, 100) -> 0", "DrawRotaGraph(80, 360, 0.5, 0, 120, 1, 0) -> -1",
+        "SetDrawBright(100, 100, 100) -> 0",
+        "DrawRotaGraph(80, 360, 0.5, 0, 120, 1, 0) -> -1",
         "SetDrawBright(255, 255, 255) -> 0",
     };
     EXPECT_EQ(h.Calls(), expected);
@@ -157,7 +171,8 @@ TEST(PartyDisplay, LineupDimmedAndNoStateChange) {
         DrawLineupDimmed();
         DrawLineupFocus(n % 3);
     }
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(std::memcmp(&before[static_cast<std::size_t>(i)], &Party[i], sizeof(PartyMember)), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(std::memcmp(&before[static_cast<std::size_t>(i)], &Party[i], sizeof(PartyMember)), 0);
 }
 
 }  // namespace

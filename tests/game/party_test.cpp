@@ -48,8 +48,8 @@ TEST(Party, ShuffleWithFixedDraws) {
     // Four draws per shuffle, in the order persona at 2, kind at 2, persona at 1, kind at 1.
     h.ClearLines();
     ShuffleParty();
-    EXPECT_EQ(h.CallsOf("GetRand"), (std::vector<std::string>{"GetRand(2) -> 2", "GetRand(2) -> 2", "GetRand(1) -> 1",
-                                                              "GetRand(1) -> 1"}));
+    EXPECT_EQ(h.CallsOf("GetRand"),
+              (std::vector<std::string>{"GetRand(2) -> 2", "GetRand(2) -> 2", "GetRand(1) -> 1", "GetRand(1) -> 1"}));
 }
 
 TEST(Party, ShuffleReachesAll36CombinationsEvenly) {
@@ -85,7 +85,8 @@ TEST(Party, BalloonSetsTakeTheirCellsOfTheSheet) {
     ASSERT_EQ(cells.size(), 15u);
     const int expected[3][5] = {{14, 11, 5, 8, 2}, {13, 10, 7, 4, 1}, {12, 9, 6, 3, 0}};
     for (int p = 0; p < 3; ++p)
-        for (int s = 0; s < 5; ++s) EXPECT_EQ(BalloonSets[p][s], cells[static_cast<std::size_t>(expected[p][s])]) << p << "," << s;
+        for (int s = 0; s < 5; ++s)
+            EXPECT_EQ(BalloonSets[p][s], cells[static_cast<std::size_t>(expected[p][s])]) << p << "," << s;
 }
 
 TEST(Party, StepPoseTimer) {
@@ -94,7 +95,7 @@ TEST(Party, StepPoseTimer) {
         int timerAfter, poseAfter, balloonAfter;
     };
     const Case cases[] = {
-        {0, 2, 1, 1, 2, 1},   {79, 1, 0, 80, 1, 0},  {80, 1, 0, -1, 0, -1},
+        {0, 2, 1, 1, 2, 1},    {79, 1, 0, 80, 1, 0},   {80, 1, 0, -1, 0, -1},
         {95, 2, 1, -1, 0, -1}, {-1, 0, -1, -1, 0, -1}, {-2, 2, 3, -2, 2, 3},
     };
     for (const Case& c : cases) {
@@ -116,8 +117,8 @@ TEST(Party, EndingKindRule) {
         int expected;
     };
     const Case cases[] = {
-        {{2, 0, 1}, {7, 0, 3}, 1},    {{2, 0, 1}, {7, 7, 9}, -1}, {{2, 0, 1}, {0, 6, 6}, 2},
-        {{0, 1, 2}, {6, 7, 7}, 0},    {{1, 2, 0}, {0, 56, 0}, 1},
+        {{2, 0, 1}, {7, 0, 3}, 1}, {{2, 0, 1}, {7, 7, 9}, -1}, {{2, 0, 1}, {0, 6, 6}, 2},
+        {{0, 1, 2}, {6, 7, 7}, 0}, {{1, 2, 0}, {0, 56, 0}, 1},
     };
     for (const Case& c : cases) {
         for (int i = 0; i < 3; ++i) {

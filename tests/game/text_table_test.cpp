@@ -29,9 +29,9 @@ TEST(SplitFields, PiecesAreNonEmptyRunsBetweenDelimiters) {
         {",,,", ",", {}},
         {"one two, three", ",", {"one two", " three"}},
         {"", ",", {}},
-        {"\"a\",\tb ", ",", {"\"a\"", "\tb "}},           // quotes, tabs and spaces stay
-        {"one,two", "", {"one,two"}},                     // no delimiters: the whole text
-        {"a;b,c;;d", ",;", {"a", "b", "c", "d"}},         // any byte of the set splits
+        {"\"a\",\tb ", ",", {"\"a\"", "\tb "}},    // quotes, tabs and spaces stay
+        {"one,two", "", {"one,two"}},              // no delimiters: the whole text
+        {"a;b,c;;d", ",;", {"a", "b", "c", "d"}},  // any byte of the set splits
         {"\x82\xa0\x82\xa2,\x83\x41", ",", {"\x82\xa0\x82\xa2", "\x83\x41"}},
         {"100%,%s", ",", {"100%", "%s"}},
     };
@@ -58,10 +58,10 @@ TEST_F(TextTableTest, RowsAreTheNonEmptyLines) {
     const Case cases[] = {
         {"", {}},
         {"\r\n\r\n\r\n", {}},
-        {"a,b\r\nc\r\n", {{"a", "b"}, {"c"}}},              // a final CR LF adds no row
-        {"a,b\r\nc", {{"a", "b"}, {"c"}}},                  // nor does a missing one lose the line
-        {"a\r\n\r\n\r\nb\r\n", {{"a"}, {"b"}}},             // empty lines take no row
-        {",,,\r\nx\r\n", {{}, {"x"}}},                      // a line of commas is a row without cells
+        {"a,b\r\nc\r\n", {{"a", "b"}, {"c"}}},   // a final CR LF adds no row
+        {"a,b\r\nc", {{"a", "b"}, {"c"}}},       // nor does a missing one lose the line
+        {"a\r\n\r\n\r\nb\r\n", {{"a"}, {"b"}}},  // empty lines take no row
+        {",,,\r\nx\r\n", {{}, {"x"}}},           // a line of commas is a row without cells
         {"one,,three\r\n", {{"one", "three"}}},
         // LF alone does not end a line: the whole file is one line with its LF bytes kept.
         {"a,b\nc,d\n", {{"a", "b\nc", "d\n"}}},
@@ -121,9 +121,17 @@ TEST_F(TextTableTest, CellOutsideTheTableIsEmpty) {
         std::string text;
     };
     const Case cases[] = {
-        {0, 0, "a"}, {0, 1, "b"}, {1, 0, "c"},
-        {1, 1, ""},  {0, 2, ""},  {2, 0, ""},  {-1, 0, ""}, {0, -1, ""},
-        {INT32_MAX, 0, ""}, {0, INT32_MAX, ""}, {INT32_MIN, INT32_MIN, ""},
+        {0, 0, "a"},
+        {0, 1, "b"},
+        {1, 0, "c"},
+        {1, 1, ""},
+        {0, 2, ""},
+        {2, 0, ""},
+        {-1, 0, ""},
+        {0, -1, ""},
+        {INT32_MAX, 0, ""},
+        {0, INT32_MAX, ""},
+        {INT32_MIN, INT32_MIN, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(table.Cell(c.row, c.cell), c.text) << c.row << "," << c.cell;
 }

@@ -185,7 +185,8 @@ int main(int argc, char** argv) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
             ended = true;
-            trouble = "the game ended by itself (status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
+            trouble = "the game ended by itself (status " +
+                      std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
             break;
         }
         const Window w = FindGameWindow(d);
@@ -217,6 +218,7 @@ int main(int argc, char** argv) {
                 titleShown ? "title shown" : "no title", seconds);
     if (expect == "title" && !titleShown) return Fail("the title screen was not drawn");
     if (expect == "no-title" && titleShown) return Fail("the title screen was drawn, though it should not have been");
-    if (exitStatus != 0) return Fail("the game did not end with status 0 when asked to stop (" + std::to_string(exitStatus) + ")");
+    if (exitStatus != 0)
+        return Fail("the game did not end with status 0 when asked to stop (" + std::to_string(exitStatus) + ")");
     return 0;
 }

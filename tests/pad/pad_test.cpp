@@ -64,19 +64,19 @@ protected:
         b->SetFramePacing(false);
         backend_ = b.get();
         previous_ = platform::SetBackend(std::move(b));
-        ASSERT_EQ(backend_->Init(), 0) << SDL_GetError();
+        ASSERT_EQ(DxLib_Init(), 0) << SDL_GetError();
         ResetInputState();
     }
     void TearDown() override {
         pad_.reset();
-        backend_->End();
+        DxLib_End();
         platform::SetBackend(std::move(previous_));
         ResetInputState();
     }
     // One frame's worth of events, then the pad as the game reads it.
     int Frame() {
-        backend_->ProcessMessage();
-        return backend_->PadButtons();
+        ProcessMessage();
+        return GetJoypadInputState(DX_INPUT_PAD1);
     }
     void Plug() {
         pad_ = std::make_unique<VirtualPad>();
@@ -159,7 +159,7 @@ TEST_F(PadTest, PadsComeAndGoWhileTheGameRuns) {
 }
 
 TEST_F(PadTest, APadPluggedInBeforeStartIsFound) {
-    backend_->End();
+    DxLib_End();
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");  // SDL_Quit cleared it
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
     pad_ = std::make_unique<VirtualPad>();
@@ -168,7 +168,7 @@ TEST_F(PadTest, APadPluggedInBeforeStartIsFound) {
     auto restarted = std::make_unique<SdlBackend>();
     backend_ = restarted.get();
     platform::SetBackend(std::move(restarted));
-    ASSERT_EQ(backend_->Init(), 0);
+    ASSERT_EQ(DxLib_Init(), 0);
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);  // the backend holds its own reference now
     EXPECT_EQ(Frame(), PAD_INPUT_1);
     EXPECT_EQ(backend_->Pads().Count(), 1);
@@ -178,7 +178,7 @@ TEST_F(PadTest, TheSouthButtonIsDecideInTheFrameLoop) {
     Plug();
     std::vector<int> decide, up;
     auto step = [&] {
-        backend_->ProcessMessage();
+        ProcessMessage();
         UpdateKeyFrames();
         UpdateActionFrames();
         decide.push_back(DecideFrames);

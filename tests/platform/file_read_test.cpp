@@ -43,7 +43,7 @@ TEST(FileRead, LineEnds) {
         {"\r\n\r\n", {"", ""}},
         {"one\r\ntwo\r\n", {"one", "two"}},
         {"one\r\ntwo", {"one", "two"}},
-        {"a\nb\rc\r\n", {"a\nb\rc"}},      // lone LF and CR stay in the line
+        {"a\nb\rc\r\n", {"a\nb\rc"}},  // lone LF and CR stay in the line
         {"x\r\r\ny", {"x\r", "y"}},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadLines(c.bytes), c.lines) << testing::PrintToString(c.bytes);
@@ -57,7 +57,9 @@ TEST(FileRead, LongLinesAndShiftJisPairs) {
     EXPECT_EQ(ReadLines(std::string(1000, 'b') + "\r\n"), (std::vector<std::string>{std::string(999, 'b'), "b"}));
     // A lead byte in position 999 is not split from its second byte: it begins the next line.
     const std::string lead = std::string(998, 'c') + "\x82\xa0" + "d";
-    EXPECT_EQ(ReadLines(lead), (std::vector<std::string>{std::string(998, 'c'), "\x82\xa0" "d"}));
+    EXPECT_EQ(ReadLines(lead), (std::vector<std::string>{std::string(998, 'c'),
+                                                         "\x82\xa0"
+                                                         "d"}));
     // A second byte that looks like a comma or an ASCII letter stays with its lead byte.
     EXPECT_EQ(ReadLines("\x83\x58\x83\x5e\r\n"), (std::vector<std::string>{"\x83\x58\x83\x5e"}));
     // An LF-only file is one long line, cut every 999 bytes.

@@ -47,7 +47,7 @@ TEST(Images, LoadFailuresAndHandleRules) {
     EXPECT_GT(LoadGraph("pic/city.png"), b) << "handles are never reused";
     EXPECT_EQ(InitGraph(), 0);
     EXPECT_EQ(DrawGraph(0, 0, b, FALSE), -1);
-    EXPECT_EQ(h.backend().LiveImages(), 0u);
+    EXPECT_EQ(h.kit().LiveImages(), 0u);
 }
 
 TEST(Images, DivGraphCellsInRowOrder) {
@@ -82,7 +82,7 @@ TEST(Sounds, PlayCheckStopLoopAndRelease) {
     EXPECT_EQ(PlaySoundMem(s, DX_PLAYTYPE_BACK, TRUE), 0);
     auto& b = h.backend();
     auto advance = [&](int passes) {
-        for (int i = 0; i < passes; ++i) b.ScreenFlip();
+        for (int i = 0; i < passes; ++i) b.Present();
     };
     advance(29);
     EXPECT_EQ(CheckSoundMem(s), 1);
@@ -104,7 +104,7 @@ TEST(Sounds, PlayCheckStopLoopAndRelease) {
     }
     LoadSoundMem("sound/sword.ogg", 3, -1);
     EXPECT_EQ(InitSoundMem(), 0);
-    EXPECT_EQ(h.backend().LiveSounds(), 0u);
+    EXPECT_EQ(h.kit().LiveSounds(), 0u);
 }
 
 TEST(Sounds, OggCutShortKeepsItsCompletePages) {
@@ -186,8 +186,8 @@ TEST(KeyNames, WholeKeyboardByName) {
         int code;
     };
     for (const Case& c : {Case{"UP", 0xC8}, Case{"DOWN", 0xD0}, Case{"Z", 0x2C}, Case{"SPACE", 0x39},
-                          Case{"RETURN", 0x1C}, Case{"ESCAPE", 0x01}, Case{"A", 0x1E}, Case{"0", 0x0B},
-                          Case{"9", 0x0A}, Case{"F12", 0x58}, Case{"NUMPAD5", 0x4C}}) {
+                          Case{"RETURN", 0x1C}, Case{"ESCAPE", 0x01}, Case{"A", 0x1E}, Case{"0", 0x0B}, Case{"9", 0x0A},
+                          Case{"F12", 0x58}, Case{"NUMPAD5", 0x4C}}) {
         EXPECT_EQ(KeyCodeFromName(c.name), c.code) << c.name;
         EXPECT_STREQ(KeyNameFromCode(c.code), c.name);
     }

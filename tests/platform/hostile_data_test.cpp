@@ -101,9 +101,8 @@ TEST(HostileData, TheChecksDrawTheLineAtTheStatedLimits) {
         int w, h;
         bool ok;
     };
-    const PngCase pngs[] = {{8192, 1, true},     {8193, 1, false},    {1, 8193, false},
-                            {4096, 4096, true},  {4097, 4096, false}, {8192, 2048, true},
-                            {8192, 2049, false}, {1, 1, true}};
+    const PngCase pngs[] = {{8192, 1, true},     {8193, 1, false},   {1, 8193, false},    {4096, 4096, true},
+                            {4097, 4096, false}, {8192, 2048, true}, {8192, 2049, false}, {1, 1, true}};
     for (const PngCase& c : pngs) {
         testsupport::WriteDeclaringPng("p.png", c.w, c.h);
         const auto b = Bytes("p.png");
@@ -120,7 +119,7 @@ TEST(HostileData, TheChecksDrawTheLineAtTheStatedLimits) {
         int channels;
         bool ok;
     };
-    const OggCase oggs[] = {{8000, 1, true},  {7999, 1, false}, {192000, 8, true}, {192001, 2, false},
+    const OggCase oggs[] = {{8000, 1, true},   {7999, 1, false},  {192000, 8, true}, {192001, 2, false},
                             {44100, 9, false}, {44100, 0, false}, {0, 2, false}};
     for (const OggCase& c : oggs) {
         const std::string patched = testsupport::WithVorbisHeader(ogg, c.rate, c.channels);
@@ -151,7 +150,10 @@ TEST(HostileData, TheWholeGamePlaysThroughAFolderOfCraftedFiles) {
     // picture is made once and linked, as a copy would only cost disk.
     testsupport::WriteHugePng("huge.png", 30000, 30000);
     std::vector<testsupport::HostileFile> pictures = testsupport::HostileForAnyKind();
-    pictures.push_back({"huge", [](const std::string& p) { fs::remove(p); fs::create_hard_link("huge.png", p); }});
+    pictures.push_back({"huge", [](const std::string& p) {
+                            fs::remove(p);
+                            fs::create_hard_link("huge.png", p);
+                        }});
     pictures.push_back({"declaring", [](const std::string& p) { testsupport::WriteDeclaringPng(p, 30000, 30000); }});
     std::vector<testsupport::HostileFile> sounds = testsupport::HostileForAnyKind();
     for (auto& s : testsupport::HostileSounds(ogg)) sounds.push_back(s);
@@ -173,7 +175,8 @@ TEST(HostileData, TheWholeGamePlaysThroughAFolderOfCraftedFiles) {
     const long peakBefore = testsupport::PeakResidentMb();
     testing::internal::CaptureStderr();
     // Decide every 30 passes: through the title, the story, the battle and the ending.
-    const int status = h.RunGame(6000, [](platform::HeadlessBackend& b, int pass) { b.SetKey(KEY_INPUT_Z, pass % 30 == 0); });
+    const int status =
+        h.RunGame(6000, [](platform::HeadlessBackend& b, int pass) { b.SetKey(KEY_INPUT_Z, pass % 30 == 0); });
     const auto told = StderrLines(testing::internal::GetCapturedStderr());
     EXPECT_EQ(status, 0);
     EXPECT_EQ(h.backend().Pass(), 6001);

@@ -28,14 +28,6 @@ struct RecordingChanger : ISceneChanger {
     void ChangeScene(SceneId next) override { requests.push_back(next); }
 };
 
-std::string WithoutResult(const std::string& call) { return call.substr(0, call.rfind(" -> ")); }
-
-Lines WithoutResults(const Lines& calls) {
-    Lines out;
-    for (const auto& c : calls) out.push_back(WithoutResult(c));
-    return out;
-}
-
 class BattleTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -91,10 +83,14 @@ TEST_F(BattleTest, ConstructionAndInitialize) {
     h.ClearLines();
     game->Initialize();
     const Lines expected = {
-        "LoadGraph(\"pic/chara/yusha000.png\", 0)",   "LoadGraph(\"pic/chara/yusha001.png\", 0)",
-        "LoadGraph(\"pic/chara/yusha002.png\", 0)",   "LoadGraph(\"pic/chara/yusha003.png\", 0)",
-        "LoadGraph(\"pic/chara/monster000.png\", 0)", "LoadGraph(\"pic/chara/monster001.png\", 0)",
-        "LoadGraph(\"pic/chara/monster002.png\", 0)", "LoadSoundMem(\"sound/netoge4.ogg\", 3, -1)",
+        "LoadGraph(\"pic/chara/yusha000.png\", 0)",
+        "LoadGraph(\"pic/chara/yusha001.png\", 0)",
+        "LoadGraph(\"pic/chara/yusha002.png\", 0)",
+        "LoadGraph(\"pic/chara/yusha003.png\", 0)",
+        "LoadGraph(\"pic/chara/monster000.png\", 0)",
+        "LoadGraph(\"pic/chara/monster001.png\", 0)",
+        "LoadGraph(\"pic/chara/monster002.png\", 0)",
+        "LoadSoundMem(\"sound/netoge4.ogg\", 3, -1)",
         "ChangeVolumeSoundMem(255, " + std::to_string(BgmList.at(0)) + ")",
         "SetLoopPosSoundMem(-1, " + std::to_string(BgmList[0]) + ")",
         "LoadSoundMem(\"sound/damedge.ogg\", 3, -1)",
@@ -105,8 +101,8 @@ TEST_F(BattleTest, ConstructionAndInitialize) {
         "CheckSoundMem(" + std::to_string(BgmList[0]) + ")",
         "PlaySoundMem(" + std::to_string(BgmList[0]) + ", 1, 1)",
     };
-    EXPECT_EQ(WithoutResults(h.Calls()), expected);
-    EXPECT_TRUE(h.backend().SoundPlaying(BgmList[0]));
+    EXPECT_EQ(testsupport::CallsOnly(h.Calls()), expected);
+    EXPECT_TRUE(h.kit().SoundPlaying(BgmList[0]));
     EXPECT_EQ(g.hero.x, 160.0);
     EXPECT_EQ(g.hero.moveTimer, -1);
     EXPECT_TRUE(g.hero.movingDown);
@@ -147,8 +143,8 @@ TEST_F(BattleTest, DrawOrderBackgroundHeroMonstersParty) {
     EXPECT_EQ(ops, expected);
     EXPECT_EQ(calls[0], "DrawGraph(0, 0, " + std::to_string(game->background) + ", 0) -> 0");
     EXPECT_EQ(calls[5], "DrawRotaGraph(160, 80, 0.5, 0, " + std::to_string(game->hero.images[0]) + ", 1, 0) -> 0");
-    EXPECT_EQ(WithoutResult(calls[10]), "DrawRotaGraph(300, 400, 0.5, 0, 77, 1, 0)");
-    EXPECT_EQ(WithoutResult(calls[15]), "DrawRotaGraph(500, 80, 0.25, 0, 78, 1, 0)");
+    EXPECT_EQ(testsupport::Call(calls[10]), "DrawRotaGraph(300, 400, 0.5, 0, 77, 1, 0)");
+    EXPECT_EQ(testsupport::Call(calls[15]), "DrawRotaGraph(500, 80, 0.25, 0, 78, 1, 0)");
     EXPECT_EQ(calls[20], "DrawRotaGraph(60, 80, 0.5, 0, " + std::to_string(Party[0].poseImages[0]) + ", 1, 0) -> 0");
     EXPECT_EQ(game->battleClock, 2);
     EXPECT_EQ(game->waves.clock, 2);
@@ -165,7 +161,7 @@ std::vector<int> BalloonFrames(KitHarness& h, S_Game& g, int member, int slot, i
         const std::string balloon = "DrawGraph(100, " + std::to_string(member * 160 + 120) + ", " +
                                     std::to_string(Party[member].balloonImages[slot]) + ", 1)";
         for (const auto& c : h.CallsOf("DrawGraph"))
-            if (clock >= from && WithoutResult(c) == balloon) out.push_back(clock);
+            if (clock >= from && testsupport::Call(c) == balloon) out.push_back(clock);
     }
     return out;
 }
@@ -315,17 +311,17 @@ TEST_F(BattleTest, FinalizeReleasesSoundsAndDecidesTheEnding) {
         Party[i].persona = personas[i];
         Party[i].hits = hits[i];
     }
-    const std::size_t images = h.backend().LiveImages();
+    const std::size_t images = h.kit().LiveImages();
     h.ClearLines();
     game->Finalize();
-    EXPECT_EQ(WithoutResults(h.Calls()),
+    EXPECT_EQ(testsupport::CallsOnly(h.Calls()),
               (Lines{"DeleteSoundMem(" + std::to_string(bgm) + ", 0)", "DeleteSoundMem(" + std::to_string(se0) + ", 0)",
                      "DeleteSoundMem(" + std::to_string(se1) + ", 0)", "DeleteGraph(" + std::to_string(bg) + ", 0)"}));
     EXPECT_TRUE(BgmList.empty());
     EXPECT_TRUE(SeList.empty());
     EXPECT_EQ(EndingKind, 1);
-    EXPECT_EQ(h.backend().LiveSounds(), 0u);
-    EXPECT_EQ(h.backend().LiveImages(), images - 1);
+    EXPECT_EQ(h.kit().LiveSounds(), 0u);
+    EXPECT_EQ(h.kit().LiveImages(), images - 1);
 }
 
 // The frame loop's steps around a scene manager whose scene is the battle from the first pass.
@@ -389,14 +385,6 @@ TEST_F(BattleTest, WholeBattleWithTheTopLaneDefended) {
     EXPECT_EQ(EndingKind, Party[0].persona);
 }
 
-// Calls of a pass that begin with the given text.
-Lines Starting(const KitHarness& h, const std::string& prefix, int pass) {
-    Lines out;
-    for (const auto& c : h.Calls(pass))
-        if (c.rfind(prefix, 0) == 0) out.push_back(c);
-    return out;
-}
-
 // The whole way through the real frame loop: the title, the story, the battle, the ending.
 TEST(BattleInTheGame, RunsFromTheStoryToTheEnding) {
     KitHarness h;
@@ -413,9 +401,9 @@ TEST(BattleInTheGame, RunsFromTheStoryToTheEnding) {
     };
     const int start = passOf("LoadGraph(\"pic/chara/BGA.png\"");
     ASSERT_GT(start, 12);
-    const std::string bgm = Starting(h, "LoadSoundMem(\"sound/netoge4.ogg\"", start).at(0);
+    const std::string bgm = testsupport::CallsIn(h.lines(), start, "LoadSoundMem(\"sound/netoge4.ogg\"").at(0);
     const std::string bgmHandle = bgm.substr(bgm.rfind(' ') + 1);
-    EXPECT_EQ(Starting(h, "PlaySoundMem(" + bgmHandle + ", 1, 1)", start).size(), 1u);
+    EXPECT_EQ(testsupport::CallsIn(h.lines(), start, "PlaySoundMem(" + bgmHandle + ", 1, 1)").size(), 1u);
     // 3086 battle frames (see WholeBattleWithoutASwing), then Finalize at the start of the next.
     EXPECT_EQ(passOf("DeleteSoundMem(" + bgmHandle + ", 0)"), start + 3086);
     for (const PartyMember& m : Party) EXPECT_EQ(m.hits, 56);

@@ -51,13 +51,15 @@ Drawn Frame(KitHarness& h, Hero& hero, int up = 0, int down = 0, int decide = 0)
     double scale, angle;
     EXPECT_EQ(calls.size(), 5u);
     EXPECT_EQ(calls.at(0), "SetDrawBlendMode(1, 130) -> 0");
-    EXPECT_EQ(std::sscanf(calls.at(2).c_str(), "DrawOval(%d, %d, %d, %d, %d, %d)", &x, &shadowY, &rx, &ry, &colour, &fill), 6);
+    EXPECT_EQ(
+        std::sscanf(calls.at(2).c_str(), "DrawOval(%d, %d, %d, %d, %d, %d)", &x, &shadowY, &rx, &ry, &colour, &fill),
+        6);
     EXPECT_EQ(x, 160);
     EXPECT_EQ(rx, 50);
     EXPECT_EQ(ry, 15);
     EXPECT_EQ(calls.at(3), "SetDrawBlendMode(0, 255) -> 0");
-    EXPECT_EQ(std::sscanf(calls.at(4).c_str(), "DrawRotaGraph(%d, %d, %lf, %lf, %d, %d, %d)", &x, &bodyY, &scale, &angle, &image,
-                          &trans, &rev),
+    EXPECT_EQ(std::sscanf(calls.at(4).c_str(), "DrawRotaGraph(%d, %d, %lf, %lf, %d, %d, %d)", &x, &bodyY, &scale,
+                          &angle, &image, &trans, &rev),
               7);
     EXPECT_EQ(x, 160);
     EXPECT_EQ(scale, 0.5);

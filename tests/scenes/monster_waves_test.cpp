@@ -120,8 +120,8 @@ TEST_F(WavesTest, SchedulingDrawsOnlyForLanesWithAFreeSlot) {
 TEST_F(WavesTest, ZeroDelayCreatesInTheSameCall) {
     platform::SetRandomConstant(0);
     waves.Spawn();
-    EXPECT_EQ(h.CallsOf("GetRand"), (Lines{"GetRand(180) -> 0", "GetRand(180) -> 0", "GetRand(180) -> 0", "GetRand(2) -> 0",
-                                           "GetRand(2) -> 0", "GetRand(2) -> 0"}));
+    EXPECT_EQ(h.CallsOf("GetRand"), (Lines{"GetRand(180) -> 0", "GetRand(180) -> 0", "GetRand(180) -> 0",
+                                           "GetRand(2) -> 0", "GetRand(2) -> 0", "GetRand(2) -> 0"}));
     ASSERT_EQ(waves.monsters.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(waves.monsters[static_cast<std::size_t>(i)].lane, i);
@@ -178,10 +178,10 @@ TEST_F(WavesTest, KindsWalkAndDrawAtTheirSpeedAndScale) {
         h.ClearLines();
         w.monsters[0].Draw();
         EXPECT_EQ(h.Calls(), (Lines{"SetDrawBlendMode(1, 130) -> 0", "GetColor(0, 0, 0) -> 0",
-                                   "DrawOval(" + std::to_string(cx) + ", 290, 50, 15, 0, 1) -> 0",
-                                   "SetDrawBlendMode(0, 255) -> 0",
-                                   "DrawRotaGraph(" + std::to_string(cx) + ", 240, " + c.scale + ", 0, " +
-                                       std::to_string(41 + c.r) + ", 1, 0) -> -1"}))
+                                    "DrawOval(" + std::to_string(cx) + ", 290, 50, 15, 0, 1) -> 0",
+                                    "SetDrawBlendMode(0, 255) -> 0",
+                                    "DrawRotaGraph(" + std::to_string(cx) + ", 240, " + c.scale + ", 0, " +
+                                        std::to_string(41 + c.r) + ", 1, 0) -> -1"}))
             << c.speed;
     }
 }
@@ -218,7 +218,7 @@ TEST_F(WavesTest, SwingAndContactBoundaries) {
         bool struck, hits;
     };
     const Case cases[] = {
-        {80.0, false, false}, {80.001, true, false}, {79.999, false, true},
+        {80.0, false, false},   {80.001, true, false}, {79.999, false, true},
         {239.999, true, false}, {240.0, false, false}, {640.0, false, false},
     };
     DecideFrames = 1;
@@ -240,10 +240,9 @@ TEST_F(WavesTest, SwingTakesTheEarliestQualifyingMonsterInTheHerosLane) {
         std::vector<double> left;
     };
     const Case cases[] = {
-        {1, -1, {200, 300, 100, 150, 120}},        // the oldest in range, not the nearest
-        {2, -1, {200, 300, 230, 100, 150, 120}},   // held, not pressed
-        {0, -1, {200, 300, 230, 100, 150, 120}},
-        {1, 0, {200, 300, 230, 100, 150, 120}},    // changing lanes
+        {1, -1, {200, 300, 100, 150, 120}},       // the oldest in range, not the nearest
+        {2, -1, {200, 300, 230, 100, 150, 120}},  // held, not pressed
+        {0, -1, {200, 300, 230, 100, 150, 120}}, {1, 0, {200, 300, 230, 100, 150, 120}},  // changing lanes
         {1, 20, {200, 300, 230, 100, 150, 120}},
     };
     for (const Case& c : cases) {

@@ -200,7 +200,7 @@ TEST_F(ResultScene, ClosingWaitIsOneHundredTwentyTwoFramesWhateverThePresses) {
 
 TEST_F(ResultScene, FinalizeStopsReleasesEverythingAndReloadsThePartyImages) {
     Init(0);
-    ASSERT_GT(h.backend().LiveSounds(), 0u);
+    ASSERT_GT(h.kit().LiveSounds(), 0u);
     h.ClearLines();
     scene->Finalize();
     const Lines calls = CallsOnly(h.Calls());
@@ -211,8 +211,8 @@ TEST_F(ResultScene, FinalizeStopsReleasesEverythingAndReloadsThePartyImages) {
     EXPECT_EQ(reload.size(), 10u);
     EXPECT_EQ(reload.front(), "LoadGraph(\"pic/chara/priest000.png\", 0)");
     EXPECT_EQ(reload.back().rfind("LoadDivGraph(\"pic/serihu.png\"", 0), 0u) << reload.back();
-    EXPECT_EQ(h.backend().LiveSounds(), 0u);
-    EXPECT_EQ(h.backend().LiveImages(), 9u + 15u);  // the party's images alone
+    EXPECT_EQ(h.kit().LiveSounds(), 0u);
+    EXPECT_EQ(h.kit().LiveImages(), 9u + 15u);  // the party's images alone
     // The party's tables hold the reloaded, live handles.
     for (int k = 0; k < 3; ++k) {
         for (int p = 0; p < 3; ++p) {
@@ -270,7 +270,8 @@ TEST_F(ResultScene, EndingLinesAreDrawnVerbatimAndMissingOnesEmpty) {
         ASSERT_EQ(drawn.size(), 16u);
         for (int i = 0; i < 15; ++i)
             EXPECT_EQ(drawn[static_cast<std::size_t>(i)], "DrawFormatString(35, " + S(325 + 40 * (i % 3)) +
-                                                                   ", 0, \"%s\", " + Q(c.lines[static_cast<std::size_t>(i)]) + ")");
+                                                              ", 0, \"%s\", " +
+                                                              Q(c.lines[static_cast<std::size_t>(i)]) + ")");
         EXPECT_EQ(drawn[15], "DrawFormatString(35, 370, 0, \"%s\", " + Q(c.lines[15]) + ")");
     }
 }

@@ -17,16 +17,15 @@
 
 namespace {
 
-using testsupport::HoldKeys;
 using testsupport::Call;
 using testsupport::CallsOnly;
+using testsupport::HoldKeys;
 using testsupport::KitHarness;
 using testsupport::WriteFile;
 using Lines = std::vector<std::string>;
 
 std::string S(long long v) { return std::to_string(v); }
 std::string Q(const std::string& bytes) { return platform::QuoteBytes(bytes); }
-
 
 // UTF-8 to Shift-JIS (CP932) through the C library, to check the bytes the game keeps.
 std::string ToCp932(const std::string& utf8) {
@@ -127,15 +126,26 @@ TEST_F(StartScene, InitializeShufflesLoadsReadsTheStoryAndLoopsTheTitleMusic) {
             c.rfind("PlaySoundMem(", 0) == 0)
             loads.push_back(c.substr(0, c.find(',') == std::string::npos ? c.size() : c.find(',')));
     const Lines expected = {
-        "GetRand(2)", "GetRand(2)", "GetRand(1)", "GetRand(1)",
-        "LoadGraph(\"pic/chara/priest000.png\"", "LoadGraph(\"pic/chara/priest001.png\"",
-        "LoadGraph(\"pic/chara/priest002.png\"", "LoadGraph(\"pic/chara/archer000.png\"",
-        "LoadGraph(\"pic/chara/archer001.png\"", "LoadGraph(\"pic/chara/archer002.png\"",
-        "LoadGraph(\"pic/chara/mage000.png\"", "LoadGraph(\"pic/chara/mage001.png\"",
-        "LoadGraph(\"pic/chara/mage002.png\"", "LoadDivGraph(\"pic/serihu.png\"",
-        "LoadGraph(\"pic/city.png\"", "LoadGraph(\"pic/window0.png\"", "LoadGraph(\"pic/chara/yusha000.png\"",
+        "GetRand(2)",
+        "GetRand(2)",
+        "GetRand(1)",
+        "GetRand(1)",
+        "LoadGraph(\"pic/chara/priest000.png\"",
+        "LoadGraph(\"pic/chara/priest001.png\"",
+        "LoadGraph(\"pic/chara/priest002.png\"",
+        "LoadGraph(\"pic/chara/archer000.png\"",
+        "LoadGraph(\"pic/chara/archer001.png\"",
+        "LoadGraph(\"pic/chara/archer002.png\"",
+        "LoadGraph(\"pic/chara/mage000.png\"",
+        "LoadGraph(\"pic/chara/mage001.png\"",
+        "LoadGraph(\"pic/chara/mage002.png\"",
+        "LoadDivGraph(\"pic/serihu.png\"",
+        "LoadGraph(\"pic/city.png\"",
+        "LoadGraph(\"pic/window0.png\"",
+        "LoadGraph(\"pic/chara/yusha000.png\"",
         "LoadGraph(\"pic/Titlelogo.png\"",
-        "LoadSoundMem(\"sound/netoge1 title.ogg\"", "LoadSoundMem(\"sound/netoge2 katari.ogg\"",
+        "LoadSoundMem(\"sound/netoge1 title.ogg\"",
+        "LoadSoundMem(\"sound/netoge2 katari.ogg\"",
         "LoadSoundMem(\"sound/netoge3 chara.ogg\"",
         "FileRead_open(\"text/Opening.csv\"",
         "PlaySoundMem(" + S(scene.titleMusic),
@@ -149,9 +159,8 @@ TEST_F(StartScene, InitializeShufflesLoadsReadsTheStoryAndLoopsTheTitleMusic) {
     EXPECT_EQ(scene.page, 0);
     EXPECT_EQ(scene.leaveFrames, 0);
     for (int p = 0; p < 5; ++p)
-        for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(scene.lines[3 * p + k], "page" + S(p) + " line" + S(k));
-    EXPECT_TRUE(h.backend().SoundPlaying(scene.titleMusic));
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(scene.lines[3 * p + k], "page" + S(p) + " line" + S(k));
+    EXPECT_TRUE(h.kit().SoundPlaying(scene.titleMusic));
 }
 
 TEST_F(StartScene, TitleDrawsTheWordsAsTheFormatThenTheOpaqueLogoOverThem) {
@@ -170,11 +179,12 @@ TEST_F(StartScene, ThePressThatLeavesTheTitleTurnsNoPageAndStartsTheNarration) {
     const Lines calls = Frame(true);
     EXPECT_FALSE(scene.onTitle);
     EXPECT_EQ(scene.page, 0);
-    Lines expected = {"StopSoundMem(" + S(scene.titleMusic) + ")", "PlaySoundMem(" + S(scene.narrationMusic) + ", 1, 1)"};
+    Lines expected = {"StopSoundMem(" + S(scene.titleMusic) + ")",
+                      "PlaySoundMem(" + S(scene.narrationMusic) + ", 1, 1)"};
     for (const auto& l : StoryDraw(0, -1)) expected.push_back(l);  // page 0 shows in that same frame
     EXPECT_EQ(calls, expected);
-    EXPECT_FALSE(h.backend().SoundPlaying(scene.titleMusic));
-    EXPECT_TRUE(h.backend().SoundPlaying(scene.narrationMusic));
+    EXPECT_FALSE(h.kit().SoundPlaying(scene.titleMusic));
+    EXPECT_TRUE(h.kit().SoundPlaying(scene.narrationMusic));
 }
 
 TEST_F(StartScene, HoldingDecideTurnsOnePage) {
@@ -201,7 +211,7 @@ TEST_F(StartScene, PagesBringTheKindsForwardAndChangeTheMusic) {
     for (const PageCase& p : pages) {
         // The narration still plays when page 2 is turned to: it is stopped all the same.
         if (p.page == 2) {
-            ASSERT_TRUE(h.backend().SoundPlaying(scene.narrationMusic));
+            ASSERT_TRUE(h.kit().SoundPlaying(scene.narrationMusic));
         }
         const Lines calls = Press();
         ASSERT_EQ(scene.page, p.page);
@@ -213,8 +223,8 @@ TEST_F(StartScene, PagesBringTheKindsForwardAndChangeTheMusic) {
         for (const auto& l : StoryDraw(p.page, p.focusKind)) expected.push_back(l);
         EXPECT_EQ(calls, expected) << "page " << p.page;
     }
-    EXPECT_FALSE(h.backend().SoundPlaying(scene.narrationMusic));
-    EXPECT_TRUE(h.backend().SoundPlaying(scene.characterMusic));
+    EXPECT_FALSE(h.kit().SoundPlaying(scene.narrationMusic));
+    EXPECT_TRUE(h.kit().SoundPlaying(scene.characterMusic));
 }
 
 // The wait begins in the frame in which page reaches 5, with leaveFrames 0. In the n-th frame of
@@ -224,7 +234,7 @@ TEST_F(StartScene, LeaveWaitIsThirtyTwoFramesWhateverThePresses) {
     Init();
     for (int i = 0; i < 5; ++i) Press();  // title, then pages 1..4
     ASSERT_EQ(scene.page, 4);
-    ASSERT_TRUE(h.backend().SoundPlaying(scene.characterMusic));
+    ASSERT_TRUE(h.kit().SoundPlaying(scene.characterMusic));
 
     int stops = 0;
     for (int n = 1; n <= 34; ++n) {
@@ -251,18 +261,18 @@ TEST_F(StartScene, LeaveWaitIsThirtyTwoFramesWhateverThePresses) {
     for (SceneId r : spy.requests) EXPECT_EQ(r, SceneId::Game);
     EXPECT_EQ(stops, 17);
     EXPECT_EQ(scene.page, 4 + 17);
-    EXPECT_FALSE(h.backend().SoundPlaying(scene.characterMusic));
+    EXPECT_FALSE(h.kit().SoundPlaying(scene.characterMusic));
 }
 
 TEST_F(StartScene, FinalizeReleasesEverySoundAndNoImage) {
     Init();
-    const std::size_t images = h.backend().LiveImages();
-    ASSERT_GT(h.backend().LiveSounds(), 0u);
+    const std::size_t images = h.kit().LiveImages();
+    ASSERT_GT(h.kit().LiveSounds(), 0u);
     h.ClearLines();
     scene.Finalize();
     EXPECT_EQ(CallsOnly(h.Calls()), (Lines{"InitSoundMem()"}));
-    EXPECT_EQ(h.backend().LiveSounds(), 0u);
-    EXPECT_EQ(h.backend().LiveImages(), images);
+    EXPECT_EQ(h.kit().LiveSounds(), 0u);
+    EXPECT_EQ(h.kit().LiveImages(), images);
 }
 
 // Story files as they may come: short, missing, or with percent signs that must not be read as
@@ -270,7 +280,7 @@ TEST_F(StartScene, FinalizeReleasesEverySoundAndNoImage) {
 TEST_F(StartScene, StoryLinesAreDrawnVerbatimAndMissingOnesEmpty) {
     struct Case {
         const char* name;
-        const char* file;  // nullptr: no file at all
+        const char* file;                // nullptr: no file at all
         std::vector<std::string> lines;  // the 15 lines, missing ones given as ""
     };
     std::vector<std::string> none(15);
@@ -330,8 +340,8 @@ TEST(StartSceneInTheLoop, FirstFramePressAndANarrationThatEndsEarly) {
     bool playingAt30 = true;
     h.RunGame(41, [&](platform::HeadlessBackend& b, int pass) {
         keys(b, pass);
-        if (pass == 10) playingAt10 = b.SoundPlaying(std::stoi(narrationHandle()));
-        if (pass == 30) playingAt30 = b.SoundPlaying(std::stoi(narrationHandle()));
+        if (pass == 10) playingAt10 = platform::ActiveKit().SoundPlaying(std::stoi(narrationHandle()));
+        if (pass == 30) playingAt30 = platform::ActiveKit().SoundPlaying(std::stoi(narrationHandle()));
     });
 
     auto has = [&](int pass, const std::string& call) {

@@ -1,6 +1,7 @@
 // The whole game on the real backend with a data folder whose every picture and sound is broken
 // (cut short, only claiming its format, empty, text): it still reaches the battle and the ending
 // and comes back to the title.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -10,10 +11,11 @@
 #include "app/winmain.h"
 #include "ogg_writer.h"
 #include "platform/backend.h"
+#include "platform/common/media_probe.h"
+#include "platform/recorder.h"
 #include "sdl_test_support.h"
 #include "support/fake_data.h"
 #include "support/hostile_files.h"
-#include "platform/common/media_probe.h"
 #include "xvfb.h"
 
 namespace sdltest {
@@ -25,22 +27,22 @@ std::string ReadAll(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Notes what the game loads and what each load gave.
-class WatchingBackend : public platform::SdlBackend {
-public:
+// Notes from the call trace what the game loads and what each load gave.
+struct LoadWatch {
     std::map<std::string, int> loads;
     int titles = 0, battles = 0, endings = 0;
-    int LoadGraph(const char* path) override {
-        const std::string p = path;
-        if (p == "pic/Titlelogo.png") ++titles;
-        if (p == "pic/chara/BGA.png") ++battles;
-        if (p == "pic/window1.png") ++endings;
-        return loads[p] = SdlBackend::LoadGraph(path);
+    void See(std::string_view line) {
+        for (const char* op : {" LoadGraph(\"", " LoadDivGraph(\"", " LoadSoundMem(\""}) {
+            const auto at = line.find(op);
+            if (at == std::string_view::npos) continue;
+            const auto from = at + std::strlen(op);
+            const std::string p(line.substr(from, line.find('"', from) - from));
+            if (p == "pic/Titlelogo.png") ++titles;
+            if (p == "pic/chara/BGA.png") ++battles;
+            if (p == "pic/window1.png") ++endings;
+            loads[p] = std::stoi(std::string(line.substr(line.rfind("-> ") + 3)));
+        }
     }
-    int LoadDivGraph(const char* path, int n, int xn, int yn, int w, int h, int* cells) override {
-        return loads[path] = SdlBackend::LoadDivGraph(path, n, xn, yn, w, h, cells);
-    }
-    int LoadSoundMem(const char* path, int n) override { return loads[path] = SdlBackend::LoadSoundMem(path, n); }
 };
 
 struct GameRun {
@@ -56,23 +58,29 @@ GameRun PlayWholeGame(const std::string& dir) {
     fs::current_path(dir);
     platform::ResetSharedState();
     ResetGameState();
-    auto owned = std::make_unique<WatchingBackend>();
-    WatchingBackend* b = owned.get();
+    LoadWatch watch;
+    platform::Recorder recorder;
+    recorder.KeepLines(false);
+    recorder.SetListener([&watch](std::string_view line) { watch.See(line); });
+    platform::SetRecorder(&recorder);
+    auto owned = std::make_unique<platform::SdlBackend>();
+    platform::SdlBackend* b = owned.get();
     platform::SetBackend(std::move(owned));
     b->SetFramePacing(false);
     // Decide every 30 passes: leaves the title, turns the pages, swings, turns the ending's pages.
-    b->onPass = [b](platform::SdlBackend& s, int pass) {
+    b->onPass = [&watch](platform::SdlBackend& s, int pass) {
         s.SetKey(KEY_INPUT_Z, pass % 30 == 0);
-        if (b->titles >= 2 || pass > 8000) s.RequestClose();
+        if (watch.titles >= 2 || pass > 8000) s.RequestClose();
     };
     char noCommandLine[] = "";
     GameRun run;
     run.status = WinMain(nullptr, nullptr, noCommandLine, 1);
     run.passes = b->Pass();
-    run.loads = b->loads;
-    run.battles = b->battles;
-    run.endings = b->endings;
-    run.titles = b->titles;
+    run.loads = watch.loads;
+    run.battles = watch.battles;
+    run.endings = watch.endings;
+    run.titles = watch.titles;
+    platform::SetRecorder(nullptr);
     platform::SetBackend(nullptr);
     platform::ResetSharedState();
     ResetGameState();
@@ -141,7 +149,10 @@ TEST(BadDataGame, CraftedFilesAreFailedLoadsAndTheGamePlaysOn) {
     const std::string huge = dir + "/huge.png";
     testsupport::WriteHugePng(huge, 30000, 30000);
     std::vector<testsupport::HostileFile> pictures = testsupport::HostilePictures();
-    pictures[0] = {"huge", [huge](const std::string& p) { fs::remove(p); fs::create_hard_link(huge, p); }};
+    pictures[0] = {"huge", [huge](const std::string& p) {
+                       fs::remove(p);
+                       fs::create_hard_link(huge, p);
+                   }};
     std::vector<testsupport::HostileFile> sounds = testsupport::HostileSounds(tone);
     for (const auto& f : testsupport::HostileForAnyKind()) {
         pictures.push_back(f);

@@ -23,13 +23,13 @@ class DrawTest : public WindowTest {};
 TEST_F(DrawTest, RotaGraphCoversItsScaledRectangleAndMirrors) {
     // Left half red, right half blue: the mirror shows as swapped halves.
     WritePng(Path("halves.png"), 200, 100, [](int x, int) { return x < 100 ? 0xFFFF0000u : 0xFF0000FFu; });
-    const int h = backend_->LoadGraph(Path("halves.png").c_str());
+    const int h = LoadGraph(Path("halves.png").c_str());
     ASSERT_GE(h, 0);
     for (double scale : {0.5, 0.25, 0.45}) {
         for (int mirror : {FALSE, TRUE}) {
             SCOPED_TRACE("scale " + std::to_string(scale) + (mirror ? " mirrored" : ""));
-            backend_->ClearDrawScreen(nullptr);
-            ASSERT_EQ(backend_->DrawRotaGraph(320, 240, scale, 0.0, h, TRUE, mirror), 0);
+            ClearDrawScreen(nullptr);
+            ASSERT_EQ(DrawRotaGraph(320, 240, scale, 0.0, h, TRUE, mirror), 0);
             Grab();
             const double w = 200 * scale;
             const double ht = 100 * scale;
@@ -51,13 +51,12 @@ TEST_F(DrawTest, RotaGraphCoversItsScaledRectangleAndMirrors) {
 
 TEST_F(DrawTest, DrawGraphWithoutTransparencyPaintsTransparentPixels) {
     // A white square in a frame of fully transparent green.
-    WritePng(Path("framed.png"), 40, 40, [](int x, int y) {
-        return (x >= 10 && x < 30 && y >= 10 && y < 30) ? 0xFFFFFFFFu : 0x0000FF00u;
-    });
-    const int h = backend_->LoadGraph(Path("framed.png").c_str());
+    WritePng(Path("framed.png"), 40, 40,
+             [](int x, int y) { return (x >= 10 && x < 30 && y >= 10 && y < 30) ? 0xFFFFFFFFu : 0x0000FF00u; });
+    const int h = LoadGraph(Path("framed.png").c_str());
     ASSERT_GE(h, 0);
-    ASSERT_EQ(backend_->DrawGraph(100, 100, h, FALSE), 0);
-    ASSERT_EQ(backend_->DrawGraph(300, 100, h, TRUE), 0);
+    ASSERT_EQ(DrawGraph(100, 100, h, FALSE), 0);
+    ASSERT_EQ(DrawGraph(300, 100, h, TRUE), 0);
     Grab();
     const Rgb opaqueFrame = At(103, 103);
     EXPECT_TRUE(opaqueFrame.g > 200 && opaqueFrame.r < 40 && opaqueFrame.b < 40) << opaqueFrame;
@@ -70,10 +69,10 @@ TEST_F(DrawTest, DrawGraphWithoutTransparencyPaintsTransparentPixels) {
 }
 
 TEST_F(DrawTest, FilledOvalAtAlpha130BlendsOverTheScreen) {
-    ASSERT_EQ(backend_->DrawBox(0, 0, 640, 480, kWhite, TRUE), 0);
-    backend_->SetDrawBlendMode(DX_BLENDMODE_ALPHA, 130);
-    ASSERT_EQ(backend_->DrawOval(320, 240, 50, 15, kBlack, TRUE), 0);
-    backend_->SetDrawBlendMode(DX_BLENDMODE_NOBLEND, 255);
+    ASSERT_EQ(DrawBox(0, 0, 640, 480, kWhite, TRUE), 0);
+    SetDrawBlendMode(DX_BLENDMODE_ALPHA, 130);
+    ASSERT_EQ(DrawOval(320, 240, 50, 15, kBlack, TRUE), 0);
+    SetDrawBlendMode(DX_BLENDMODE_NOBLEND, 255);
     Grab();
     const int expected = 255 * (255 - 130) / 255;  // 125
     for (auto [x, y] : {std::pair{320, 240}, {365, 240}, {276, 240}, {320, 252}, {320, 228}}) {
@@ -87,7 +86,7 @@ TEST_F(DrawTest, FilledOvalAtAlpha130BlendsOverTheScreen) {
 }
 
 TEST_F(DrawTest, OutlinedOvalLeavesItsInsideAlone) {
-    ASSERT_EQ(backend_->DrawOval(320, 240, 60, 30, kWhite, FALSE), 0);
+    ASSERT_EQ(DrawOval(320, 240, 60, 30, kWhite, FALSE), 0);
     Grab();
     EXPECT_TRUE(IsBlack(At(320, 240)));
     EXPECT_TRUE(IsBlack(At(300, 250)));
@@ -101,13 +100,13 @@ TEST_F(DrawTest, OutlinedOvalLeavesItsInsideAlone) {
 
 TEST_F(DrawTest, DrawBrightDarkensWhatFollowsUntilReset) {
     WritePng(Path("white.png"), 50, 50, [](int, int) { return 0xFFFFFFFFu; });
-    const int h = backend_->LoadGraph(Path("white.png").c_str());
+    const int h = LoadGraph(Path("white.png").c_str());
     ASSERT_GE(h, 0);
-    backend_->SetDrawBright(100, 100, 100);
-    backend_->DrawGraph(0, 0, h, FALSE);
-    backend_->DrawOval(200, 25, 20, 20, kWhite, TRUE);
-    backend_->SetDrawBright(255, 255, 255);
-    backend_->DrawGraph(100, 0, h, FALSE);
+    SetDrawBright(100, 100, 100);
+    DrawGraph(0, 0, h, FALSE);
+    DrawOval(200, 25, 20, 20, kWhite, TRUE);
+    SetDrawBright(255, 255, 255);
+    DrawGraph(100, 0, h, FALSE);
     Grab();
     for (auto [x, y] : {std::pair{25, 25}, {200, 25}}) {
         const Rgb c = At(x, y);
@@ -119,10 +118,11 @@ TEST_F(DrawTest, DrawBrightDarkensWhatFollowsUntilReset) {
 }
 
 TEST_F(DrawTest, TextAppearsInItsRectangleInItsColour) {
-    backend_->ChangeFontType(DX_FONTTYPE_ANTIALIASING);
-    backend_->ChangeFont("HGP\x8d\x73\x8f\x91\x91\xcc", -1);
-    backend_->SetFontSize(20);
-    ASSERT_EQ(backend_->DrawText(100, 100, 0xFF0000, "ABC \x83\x58\x83\x5e\x81\x5b\x83\x67"), 0);  // "ABC スタート"
+    ChangeFontType(DX_FONTTYPE_ANTIALIASING);
+    ChangeFont("HGP\x8d\x73\x8f\x91\x91\xcc", -1);
+    SetFontSize(20);
+    ASSERT_EQ(platform::ActiveKit().DrawText(100, 100, 0xFF0000, "ABC \x83\x58\x83\x5e\x81\x5b\x83\x67"),
+              0);  // "ABC スタート"
     Grab();
     int count = 0, minX = 640, maxX = -1, minY = 480, maxY = -1, brightest = 0;
     Rgb strongest;
@@ -151,10 +151,10 @@ TEST_F(DrawTest, TextAppearsInItsRectangleInItsColour) {
 }
 
 TEST_F(DrawTest, ClearDrawScreenClearsToBlack) {
-    backend_->DrawBox(0, 0, 640, 480, kWhite, TRUE);
+    DrawBox(0, 0, 640, 480, kWhite, TRUE);
     Grab();
     ASSERT_EQ(At(10, 10).r, 255);
-    ASSERT_EQ(backend_->ClearDrawScreen(nullptr), 0);
+    ASSERT_EQ(ClearDrawScreen(nullptr), 0);
     Grab();
     for (int y = 0; y < 480; y += 37)
         for (int x = 0; x < 640; x += 41) ASSERT_TRUE(IsBlack(At(x, y))) << x << "," << y;
@@ -168,10 +168,10 @@ TEST_F(DrawTest, DivGraphCellsAreCutFromTheTopLeftRowByRow) {
         return 0xFF000000u | (v << 16) | (v << 8) | v;
     });
     int cells[6];
-    ASSERT_EQ(backend_->LoadDivGraph(Path("grid.png").c_str(), 6, 3, 2, 20, 10, cells), 0);
+    ASSERT_EQ(LoadDivGraph(Path("grid.png").c_str(), 6, 3, 2, 20, 10, cells), 0);
     for (int i = 0; i < 6; ++i) {
         ASSERT_GE(cells[i], 0);
-        backend_->DrawGraph(i * 30, 0, cells[i], FALSE);
+        DrawGraph(i * 30, 0, cells[i], FALSE);
     }
     Grab();
     for (int i = 0; i < 6; ++i) {
@@ -179,25 +179,25 @@ TEST_F(DrawTest, DivGraphCellsAreCutFromTheTopLeftRowByRow) {
         EXPECT_TRUE(IsBlack(At(i * 30 + 22, 5))) << "cell " << i << " is 20 wide";
     }
     int w = 0, h = 0;
-    EXPECT_EQ(backend_->GetGraphSize(cells[4], &w, &h), 0);
+    EXPECT_EQ(GetGraphSize(cells[4], &w, &h), 0);
     EXPECT_EQ(w, 20);
     EXPECT_EQ(h, 10);
     // Released cells draw nothing and say so; the other cells of the sheet still draw.
-    EXPECT_EQ(backend_->DeleteGraph(cells[0]), 0);
-    EXPECT_EQ(backend_->DrawGraph(0, 100, cells[0], FALSE), -1);
-    EXPECT_EQ(backend_->DrawGraph(0, 100, cells[1], FALSE), 0);
-    EXPECT_EQ(backend_->InitGraph(), 0);
-    EXPECT_EQ(backend_->DrawGraph(0, 100, cells[1], FALSE), -1);
-    EXPECT_EQ(backend_->LiveImages(), 0u);
+    EXPECT_EQ(DeleteGraph(cells[0]), 0);
+    EXPECT_EQ(DrawGraph(0, 100, cells[0], FALSE), -1);
+    EXPECT_EQ(DrawGraph(0, 100, cells[1], FALSE), 0);
+    EXPECT_EQ(InitGraph(), 0);
+    EXPECT_EQ(DrawGraph(0, 100, cells[1], FALSE), -1);
+    EXPECT_EQ(platform::ActiveKit().LiveImages(), 0u);
 }
 
 TEST_F(DrawTest, ScreenshotSavesWhatAPassDrewAt640x480) {
     const std::string shot = Path("pass1.png");
     backend_->ScheduleScreenshot(1, shot);
-    ASSERT_EQ(backend_->ScreenFlip(), 0);  // pass 1 begins
-    backend_->ClearDrawScreen(nullptr);
-    backend_->DrawBox(600, 440, 640, 480, 0x00FF00, TRUE);
-    ASSERT_EQ(backend_->ScreenFlip(), 0);  // pass 2 begins: pass 1 is saved as it is shown
+    ASSERT_EQ(ScreenFlip(), 0);  // pass 1 begins
+    ClearDrawScreen(nullptr);
+    DrawBox(600, 440, 640, 480, 0x00FF00, TRUE);
+    ASSERT_EQ(ScreenFlip(), 0);  // pass 2 begins: pass 1 is saved as it is shown
     SDL_Surface* s = IMG_Load(shot.c_str());
     ASSERT_NE(s, nullptr) << SDL_GetError();
     SDL_Surface* rgb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -206,7 +206,9 @@ TEST_F(DrawTest, ScreenshotSavesWhatAPassDrewAt640x480) {
     EXPECT_EQ(rgb->w, 640);
     EXPECT_EQ(rgb->h, 480);
     auto px = [&](int x, int y) {
-        return reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(rgb->pixels) + y * rgb->pitch)[x] & 0xFFFFFFu;
+        return reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(rgb->pixels) +
+                                                      y * rgb->pitch)[x] &
+               0xFFFFFFu;
     };
     EXPECT_EQ(px(620, 460), 0x00FF00u);
     EXPECT_EQ(px(100, 100), 0u);
@@ -226,15 +228,15 @@ TEST_F(DrawTest, ScaledWindowKeepsLogicalCoordinatesForDrawingAndMouse) {
         SDL_SetWindowSize(w, c.w, c.h);
         int ow = 0, oh = 0;
         for (int i = 0; i < 200; ++i) {
-            backend_->ProcessMessage();
+            ProcessMessage();
             SDL_GetRendererOutputSize(backend_->Renderer(), &ow, &oh);
             if (ow == c.w && oh == c.h) break;
             SDL_Delay(10);
         }
         ASSERT_EQ(ow, c.w);
         ASSERT_EQ(oh, c.h);
-        backend_->ClearDrawScreen(nullptr);
-        backend_->DrawBox(300, 220, 340, 260, kWhite, TRUE);
+        ClearDrawScreen(nullptr);
+        DrawBox(300, 220, 340, 260, kWhite, TRUE);
         Grab();
         EXPECT_EQ(At(320, 240).r, 255);
         EXPECT_TRUE(IsBlack(At(290, 240)));
@@ -245,9 +247,9 @@ TEST_F(DrawTest, ScaledWindowKeepsLogicalCoordinatesForDrawingAndMouse) {
         e.motion.x = c.mouseX;
         e.motion.y = c.mouseY;
         SDL_PushEvent(&e);
-        backend_->ProcessMessage();
+        ProcessMessage();
         int mx = -1, my = -1;
-        backend_->GetMousePoint(&mx, &my);
+        GetMousePoint(&mx, &my);
         EXPECT_NEAR(mx, 320, 1);
         EXPECT_NEAR(my, 240, 1);
     }
@@ -272,17 +274,17 @@ TEST_F(DrawTest, BadImageFilesGiveMinusOneAndDrawNothing) {
     for (const Bad& b : cases) {
         SCOPED_TRACE(b.name);
         std::ofstream(Path(b.name), std::ios::binary) << b.bytes;
-        EXPECT_EQ(backend_->LoadGraph(Path(b.name).c_str()), -1);
+        EXPECT_EQ(LoadGraph(Path(b.name).c_str()), -1);
         int cells[4] = {7, 7, 7, 7};
-        EXPECT_EQ(backend_->LoadDivGraph(Path(b.name).c_str(), 4, 2, 2, 8, 8, cells), -1);
+        EXPECT_EQ(LoadDivGraph(Path(b.name).c_str(), 4, 2, 2, 8, 8, cells), -1);
         for (int c : cells) EXPECT_EQ(c, -1);
     }
-    EXPECT_EQ(backend_->LoadGraph(Path("missing.png").c_str()), -1);
-    EXPECT_EQ(backend_->LoadGraph(dir_.c_str()), -1) << "a directory";
-    EXPECT_EQ(backend_->DrawGraph(0, 0, -1, TRUE), -1);
-    EXPECT_EQ(backend_->DrawRotaGraph(0, 0, 0.5, 0.0, 12345, TRUE, FALSE), -1);
-    EXPECT_EQ(backend_->DeleteGraph(-1), -1);
-    EXPECT_EQ(backend_->LiveImages(), 0u);
+    EXPECT_EQ(LoadGraph(Path("missing.png").c_str()), -1);
+    EXPECT_EQ(LoadGraph(dir_.c_str()), -1) << "a directory";
+    EXPECT_EQ(DrawGraph(0, 0, -1, TRUE), -1);
+    EXPECT_EQ(DrawRotaGraph(0, 0, 0.5, 0.0, 12345, TRUE, FALSE), -1);
+    EXPECT_EQ(DeleteGraph(-1), -1);
+    EXPECT_EQ(platform::ActiveKit().LiveImages(), 0u);
 }
 
 }  // namespace

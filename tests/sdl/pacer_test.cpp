@@ -19,9 +19,18 @@ struct FakeClock {
     std::uint64_t t = 1'000'000'000;
     std::uint64_t oversleep = 300'000;
     std::vector<std::uint64_t> sleeps;
-    auto Now() { return [this] { return t; }; }
-    auto Sleep() { return [this](std::uint64_t ticks) { sleeps.push_back(ticks); t += ticks + oversleep; }; }
-    auto Yield() { return [this] { t += 20'000; }; }
+    auto Now() {
+        return [this] { return t; };
+    }
+    auto Sleep() {
+        return [this](std::uint64_t ticks) {
+            sleeps.push_back(ticks);
+            t += ticks + oversleep;
+        };
+    }
+    auto Yield() {
+        return [this] { t += 20'000; };
+    }
 };
 
 TEST(FramePacer, KeepsSixtyFramesASecondWithoutDrift) {
@@ -157,11 +166,12 @@ TEST(VsyncJudge, WatchesAVsyncDisplayAndFallsBack) {
         // Ten seconds of a steady 60 Hz, a missed blank now and then: stays on vsync.
         VsyncJudge judge(kSecond, 60);
         double t = 10.0 * kSecond;
-        EXPECT_EQ(WatchUntilFallBack(judge, 600, [&](int i, std::uint64_t& s, std::uint64_t& e) {
-                      t += (i % 97 == 50 ? 2 : 1) * frame;
-                      s = static_cast<std::uint64_t>(t - 4e6);
-                      e = static_cast<std::uint64_t>(t);
-                  }),
+        EXPECT_EQ(WatchUntilFallBack(judge, 600,
+                                     [&](int i, std::uint64_t& s, std::uint64_t& e) {
+                                         t += (i % 97 == 50 ? 2 : 1) * frame;
+                                         s = static_cast<std::uint64_t>(t - 4e6);
+                                         e = static_cast<std::uint64_t>(t);
+                                     }),
                   -1);
         EXPECT_EQ(judge.Mode(), PaceMode::Vsync);
     }
@@ -180,10 +190,11 @@ TEST(VsyncJudge, WatchesAVsyncDisplayAndFallsBack) {
     {
         // A present that blocks for 200 ms: a stalled vsync.
         VsyncJudge judge(kSecond, 60);
-        EXPECT_EQ(WatchUntilFallBack(judge, 600, [&](int i, std::uint64_t& s, std::uint64_t& e) {
-                      e = static_cast<std::uint64_t>(at(60.0, i)) + (i >= 40 ? 200'000'000 : 0);
-                      s = i == 40 ? e - 200'000'000 : e - 1'000'000;
-                  }),
+        EXPECT_EQ(WatchUntilFallBack(judge, 600,
+                                     [&](int i, std::uint64_t& s, std::uint64_t& e) {
+                                         e = static_cast<std::uint64_t>(at(60.0, i)) + (i >= 40 ? 200'000'000 : 0);
+                                         s = i == 40 ? e - 200'000'000 : e - 1'000'000;
+                                     }),
                   40);
         EXPECT_NE(judge.Describe().find("stalled"), std::string::npos) << judge.Describe();
     }
@@ -192,22 +203,25 @@ TEST(VsyncJudge, WatchesAVsyncDisplayAndFallsBack) {
         // presents in a row fall back, before the game has run ahead by a tenth of a second.
         VsyncJudge judge(kSecond, 60);
         double t = 10.0 * kSecond;
-        EXPECT_EQ(WatchUntilFallBack(judge, 600, [&](int i, std::uint64_t& s, std::uint64_t& e) {
-                      t += i < 30 ? frame : 1'000'000;
-                      e = static_cast<std::uint64_t>(t);
-                      s = e - 500'000;
-                  }),
+        EXPECT_EQ(WatchUntilFallBack(judge, 600,
+                                     [&](int i, std::uint64_t& s, std::uint64_t& e) {
+                                         t += i < 30 ? frame : 1'000'000;
+                                         e = static_cast<std::uint64_t>(t);
+                                         s = e - 500'000;
+                                     }),
                   32);
     }
     {
         // A pause in between: the first present after it is not an interval.
         VsyncJudge judge(kSecond, 60);
-        EXPECT_EQ(WatchUntilFallBack(judge, 400, [&](int i, std::uint64_t& s, std::uint64_t& e) {
-                      e = static_cast<std::uint64_t>(at(60.0, i) + (i >= 100 ? 30.0 * kSecond : 0.0));
-                      s = e - 1'000'000;
-                      if (i == 100) judge.Rebase();
-                  }),
-                  -1);
+        EXPECT_EQ(
+            WatchUntilFallBack(judge, 400,
+                               [&](int i, std::uint64_t& s, std::uint64_t& e) {
+                                   e = static_cast<std::uint64_t>(at(60.0, i) + (i >= 100 ? 30.0 * kSecond : 0.0));
+                                   s = e - 1'000'000;
+                                   if (i == 100) judge.Rebase();
+                               }),
+            -1);
     }
 }
 

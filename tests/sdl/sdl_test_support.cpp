@@ -29,18 +29,21 @@ void WritePng(const std::string& path, int w, int h, const std::function<std::ui
 void WindowTest::SetUp() {
     ASSERT_TRUE(StartXvfb()) << XvfbError();
     dir_ = testsupport::MakeTempDir("sdl");
-    backend_ = std::make_unique<platform::SdlBackend>();
+    auto backend = std::make_unique<platform::SdlBackend>();
+    backend_ = backend.get();
+    platform::SetBackend(std::move(backend));
     backend_->SetFramePacing(false);
-    ASSERT_EQ(backend_->Init(), 0);
+    ASSERT_EQ(DxLib_Init(), 0);
     ASSERT_TRUE(backend_->Started());
-    ASSERT_EQ(backend_->ClearDrawScreen(nullptr), 0);
+    ASSERT_EQ(ClearDrawScreen(nullptr), 0);
 }
 
 void WindowTest::TearDown() {
     if (screen_ != nullptr) SDL_FreeSurface(screen_);
     screen_ = nullptr;
-    if (backend_) backend_->End();
-    backend_.reset();
+    if (backend_ != nullptr) DxLib_End();
+    platform::SetBackend(nullptr);
+    backend_ = nullptr;
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }
@@ -55,7 +58,8 @@ void WindowTest::Grab() {
 
 Rgb WindowTest::At(int x, int y) const {
     if (screen_ == nullptr || x < 0 || y < 0 || x >= screen_->w || y >= screen_->h) return Rgb{-1, -1, -1};
-    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(screen_->pixels) + y * screen_->pitch);
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(screen_->pixels) + y * screen_->pitch);
     const std::uint32_t p = row[x];
     return Rgb{static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
 }

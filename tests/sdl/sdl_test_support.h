@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/dxlib.h"
+#include "platform/kit.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace sdltest {
@@ -32,7 +34,7 @@ protected:
     Rgb At(int x, int y) const;
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
-    std::unique_ptr<platform::SdlBackend> backend_;
+    platform::SdlBackend* backend_ = nullptr;  // installed under the kit
     std::string dir_;
     SDL_Surface* screen_ = nullptr;
 };

@@ -28,11 +28,15 @@ TEST(Cp932, ConvertsAndMarksWhatItCannot) {
         {"abc 123", "abc 123"},
         {"\x83\x58\x83\x5e\x81\x5b\x83\x67\x89\xe6\x96\xca", "スタート画面"},
         {"HGP\x8d\x73\x8f\x91\x91\xcc", "HGP行書体"},
-        {"\xb1\xb2", "ｱｲ"},                                    // half-width katakana
-        {"\x87\x40", "①"},                                     // an NEC extension of CP932
-        {"A\x85\x40" "B", "A" + kMark + "B"},                  // an unassigned pair: one mark
-        {"A\xff" "B", "A" + kMark + "B"},                      // a byte that starts nothing
-        {"AB\x83", "AB" + kMark},                              // a lead byte at the very end
+        {"\xb1\xb2", "ｱｲ"},  // half-width katakana
+        {"\x87\x40", "①"},   // an NEC extension of CP932
+        {"A\x85\x40"
+         "B",
+         "A" + kMark + "B"},  // an unassigned pair: one mark
+        {"A\xff"
+         "B",
+         "A" + kMark + "B"},       // a byte that starts nothing
+        {"AB\x83", "AB" + kMark},  // a lead byte at the very end
         {"\x83\x58%s\x81", "ス%s" + kMark},
         {"", ""},
     };
@@ -86,11 +90,15 @@ TEST_F(TextTest, GlyphsMissingFromTheFirstFaceComeFromTheNext) {
         char32_t one[2] = {c, 0};
         for (char32_t* p = one; *p != 0; ++p) {
             if (*p < 0x800) utf8 += {static_cast<char>(0xC0 | (*p >> 6)), static_cast<char>(0x80 | (*p & 0x3F))};
-            else utf8 += {static_cast<char>(0xE0 | (*p >> 12)), static_cast<char>(0x80 | ((*p >> 6) & 0x3F)), static_cast<char>(0x80 | (*p & 0x3F))};
+            else
+                utf8 += {static_cast<char>(0xE0 | (*p >> 12)), static_cast<char>(0x80 | ((*p >> 6) & 0x3F)),
+                         static_cast<char>(0x80 | (*p & 0x3F))};
         }
         utf8 += "AA";
-        backend_->ClearDrawScreen(nullptr);
-        ASSERT_EQ(text.DrawUtf8(backend_->Renderer(), 50, 50, 1.0f, SDL_Color{255, 255, 255, 255}, SDL_BLENDMODE_BLEND, utf8), 0);
+        ClearDrawScreen(nullptr);
+        ASSERT_EQ(
+            text.DrawUtf8(backend_->Renderer(), 50, 50, 1.0f, SDL_Color{255, 255, 255, 255}, SDL_BLENDMODE_BLEND, utf8),
+            0);
         Grab();
         int right = 0;
         for (int y = 40; y < 100; ++y)
@@ -104,21 +112,21 @@ TEST_F(TextTest, GlyphsMissingFromTheFirstFaceComeFromTheNext) {
 }
 
 TEST_F(TextTest, TheLineCacheStaysBounded) {
-    backend_->SetFontSize(20);
+    SetFontSize(20);
     for (int i = 0; i < 600; ++i) {
         const std::string line = "line " + std::to_string(i) + " \x83\x58\x83\x5e\x81\x5b\x83\x67";
-        ASSERT_EQ(backend_->DrawText(0, (i % 20) * 24, 0xFFFFFF, line.c_str()), 0);
+        ASSERT_EQ(platform::ActiveKit().DrawText(0, (i % 20) * 24, 0xFFFFFF, line.c_str()), 0);
     }
     EXPECT_LE(backend_->Text().CachedLines(), platform::sdl::TextRenderer::kMaxCachedLines);
     EXPECT_LE(backend_->Text().CachedPixels(), platform::sdl::TextRenderer::kMaxCachedPixels);
     // A line drawn every frame stays cached: no new entry for the same line.
-    backend_->DrawText(0, 0, 0xFFFFFF, "same line");
+    platform::ActiveKit().DrawText(0, 0, 0xFFFFFF, "same line");
     const std::size_t n = backend_->Text().CachedLines();
-    backend_->DrawText(0, 0, 0x000000, "same line");
+    platform::ActiveKit().DrawText(0, 0, 0x000000, "same line");
     EXPECT_EQ(backend_->Text().CachedLines(), n);
     // Bytes that do not convert do not stop the line: the text after them is drawn.
-    backend_->ClearDrawScreen(nullptr);
-    ASSERT_EQ(backend_->DrawText(10, 10, 0xFFFFFF, "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff MMMM"), 0);
+    ClearDrawScreen(nullptr);
+    ASSERT_EQ(platform::ActiveKit().DrawText(10, 10, 0xFFFFFF, "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff MMMM"), 0);
     Grab();
     int lit = 0;
     for (int y = 8; y < 40; ++y)
@@ -142,8 +150,8 @@ TEST_F(TextTest, AWindowResizedThroughManySizesKeepsFewFontsOpen) {
     // As a window resized through 27 scales would draw: one pixel size after another.
     for (int i = 0; i < 27; ++i) {
         text.SetSize(16);
-        ASSERT_EQ(text.Draw(backend_->Renderer(), 0, 0, 1.0f + 0.25f * static_cast<float>(i), SDL_Color{255, 255, 255, 255},
-                            SDL_BLENDMODE_BLEND, "\x83\x58\x83\x5e\x81\x5b\x83\x67"),
+        ASSERT_EQ(text.Draw(backend_->Renderer(), 0, 0, 1.0f + 0.25f * static_cast<float>(i),
+                            SDL_Color{255, 255, 255, 255}, SDL_BLENDMODE_BLEND, "\x83\x58\x83\x5e\x81\x5b\x83\x67"),
                   0);
         EXPECT_LE(text.OpenFontSizes(), platform::sdl::TextRenderer::kMaxFontSizes);
     }

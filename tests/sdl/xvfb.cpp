@@ -32,8 +32,8 @@ bool StartXvfb() {
         return false;
     }
     const std::string fdArg = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fdArg, "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                                     "-noreset"};
+    std::vector<std::string> args = {"Xvfb",        "-displayfd", fdArg, "-screen", "0",
+                                     "1024x768x24", "-nolisten",  "tcp", "-noreset"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

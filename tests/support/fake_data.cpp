@@ -52,7 +52,7 @@ std::vector<unsigned char> OggPage(int headerType, std::uint64_t granule, std::u
     for (int i = 0; i < 8; ++i) p.push_back(static_cast<unsigned char>(granule >> (8 * i)));
     Le32(p, 0x1234);  // serial
     Le32(p, seq);
-    Le32(p, 0);       // checksum, filled below
+    Le32(p, 0);  // checksum, filled below
     std::size_t left = body.size();
     std::vector<unsigned char> lacing;
     while (left >= 255) {
@@ -151,8 +151,8 @@ void MakeFakeDataDir(const std::string& dir, const FakeDataOptions& options) {
 
     std::string opening;
     for (int p = 0; p < 5; ++p)
-        opening += "page" + std::to_string(p) + " line0,page" + std::to_string(p) + " line1,page" +
-                   std::to_string(p) + " line2\r\n";
+        opening += "page" + std::to_string(p) + " line0,page" + std::to_string(p) + " line1,page" + std::to_string(p) +
+                   " line2\r\n";
     std::string ending;
     for (int i = 0; i < 16; ++i)
         ending += "e0 l" + std::to_string(i) + ",e1 l" + std::to_string(i) + ",e2 l" + std::to_string(i) + ",alone l" +

@@ -46,19 +46,32 @@ static std::string WithoutPass(const std::string& line) {
     return space == std::string::npos ? line : line.substr(space + 1);
 }
 
-std::vector<std::string> KitHarness::Calls(int pass) const {
+std::vector<std::string> CallsIn(const std::vector<std::string>& trace, int pass, const std::string& prefix) {
     std::vector<std::string> out;
-    const std::string prefix = std::to_string(pass) + " ";
-    for (const auto& l : recorder_.Lines())
-        if (pass < 0 || l.compare(0, prefix.size(), prefix) == 0) out.push_back(WithoutPass(l));
+    const std::string head = std::to_string(pass) + " ";
+    for (const auto& l : trace) {
+        if (pass >= 0 && l.compare(0, head.size(), head) != 0) continue;
+        std::string call = WithoutPass(l);
+        if (call.compare(0, prefix.size(), prefix) == 0) out.push_back(std::move(call));
+    }
     return out;
 }
 
+std::vector<std::pair<int, std::string>> SceneStarts(const std::vector<std::string>& trace) {
+    std::vector<std::pair<int, std::string>> starts;
+    for (const auto& line : trace) {
+        const std::string call = WithoutPass(line);
+        const char* scene = nullptr;
+        if (call.rfind("FileRead_open(\"text/Opening.csv\"", 0) == 0) scene = "title";
+        if (call.rfind("LoadGraph(\"pic/chara/BGA.png\"", 0) == 0) scene = "battle";
+        if (call.rfind("FileRead_open(\"text/Ending.csv\"", 0) == 0) scene = "ending";
+        if (scene != nullptr) starts.emplace_back(std::stoi(line), scene);
+    }
+    return starts;
+}
+
 std::vector<std::string> KitHarness::CallsOf(const std::string& op, int pass) const {
-    std::vector<std::string> out;
-    for (const auto& c : Calls(pass))
-        if (c.compare(0, op.size() + 1, op + "(") == 0) out.push_back(c);
-    return out;
+    return CallsIn(lines(), pass, op + "(");
 }
 
 void KitHarness::ClearLines() {

@@ -4,14 +4,23 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/kit.h"
 #include "platform/recorder.h"
 #include "support/fake_data.h"
 
 namespace testsupport {
+
+// Lines of a trace (without their pass number) of one pass, or of every pass when pass < 0, that
+// begin with `prefix`.
+std::vector<std::string> CallsIn(const std::vector<std::string>& trace, int pass, const std::string& prefix = "");
+// (pass, scene) of every scene start in a trace, scene being "title", "battle" or "ending": each
+// scene's Initialize reads or loads a file of its own.
+std::vector<std::pair<int, std::string>> SceneStarts(const std::vector<std::string>& trace);
 
 class KitHarness {
 public:
@@ -21,6 +30,7 @@ public:
     KitHarness& operator=(const KitHarness&) = delete;
 
     platform::HeadlessBackend& backend() { return *backend_; }
+    platform::Kit& kit() { return platform::ActiveKit(); }
     platform::Recorder& recorder() { return recorder_; }
     const std::vector<std::string>& lines() const { return recorder_.Lines(); }
     const std::string& dataDir() const { return dataDir_; }
@@ -30,7 +40,7 @@ public:
     int RunGame(int passes, std::function<void(platform::HeadlessBackend&, int pass)> input = {});
 
     // Trace lines (without their pass number) of one pass, or every line when pass < 0.
-    std::vector<std::string> Calls(int pass = -1) const;
+    std::vector<std::string> Calls(int pass = -1) const { return CallsIn(lines(), pass); }
     // Trace lines of a pass that begin with the given operation name.
     std::vector<std::string> CallsOf(const std::string& op, int pass = -1) const;
     // Clears the recorded lines (the pass number goes on).

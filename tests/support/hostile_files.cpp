@@ -24,7 +24,8 @@ std::string Chunk(const char* type, const std::string& body) {
     Be32(out, static_cast<std::uint32_t>(body.size()));
     const std::string typed = std::string(type, 4) + body;
     out += typed;
-    Be32(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+    Be32(out, static_cast<std::uint32_t>(
+                  crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
     return out;
 }
 
@@ -149,7 +150,8 @@ std::vector<HostileFile> HostileForAnyKind() {
         {"a FIFO", [](const std::string& p) { MakeFifo(p); }},
         {"a link to /dev/zero", [](const std::string& p) { MakeSymlink("/dev/zero", p); }},
         {"a 2 GB sparse file", [](const std::string& p) { MakeSparseFile(p, 2LL << 30); }},
-        {"a folder", [](const std::string& p) {
+        {"a folder",
+         [](const std::string& p) {
              std::filesystem::remove(p);
              std::filesystem::create_directory(p);
          }},
@@ -170,7 +172,8 @@ std::vector<HostileFile> HostileSounds(const std::string& ogg) {
     return {
         {"an Ogg Vorbis at 1 Hz", [ogg](const std::string& p) { WriteFile(p, WithVorbisHeader(ogg, 1, 2)); }},
         {"an Ogg Vorbis at 7999 Hz", [ogg](const std::string& p) { WriteFile(p, WithVorbisHeader(ogg, 7999, 2)); }},
-        {"an Ogg Vorbis at 4 GHz", [ogg](const std::string& p) { WriteFile(p, WithVorbisHeader(ogg, 0xFFFFFFFFu, 2)); }},
+        {"an Ogg Vorbis at 4 GHz",
+         [ogg](const std::string& p) { WriteFile(p, WithVorbisHeader(ogg, 0xFFFFFFFFu, 2)); }},
         {"an Ogg Vorbis of 9 channels", [ogg](const std::string& p) { WriteFile(p, WithVorbisHeader(ogg, 44100, 9)); }},
         {"an Ogg Vorbis stating 100000 times its length",
          [ogg](const std::string& p) { WriteFile(p, WithScaledGranules(ogg, 1e5)); }},

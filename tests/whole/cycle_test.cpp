@@ -83,35 +83,56 @@ TEST(WholeCycle, TwiceRoundAndTheSecondGameReshuffles) {
             platform::SetRandomConstant(0);
         }
         if (pass == kTitle3 + 1) {
-            liveSounds = b.LiveSounds();
-            liveImages = b.LiveImages();
+            liveSounds = platform::ActiveKit().LiveSounds();
+            liveImages = platform::ActiveKit().LiveImages();
         }
     });
 
-    // Each scene's Initialize reads or loads a file of its own.
-    std::vector<std::pair<int, std::string>> starts;
-    for (const std::string& line : h.lines()) {
-        const int pass = std::stoi(line);
-        const std::string call = line.substr(line.find(' ') + 1);
-        if (call.rfind("FileRead_open(\"text/Opening.csv\"", 0) == 0) starts.emplace_back(pass, "title");
-        if (call.rfind("LoadGraph(\"pic/chara/BGA.png\"", 0) == 0) starts.emplace_back(pass, "battle");
-        if (call.rfind("FileRead_open(\"text/Ending.csv\"", 0) == 0) starts.emplace_back(pass, "ending");
-    }
     const std::vector<std::pair<int, std::string>> expected = {
         {0, "title"},         {kBattle1, "battle"}, {kEnding1, "ending"}, {kTitle2, "title"},
         {kBattle2, "battle"}, {kEnding2, "ending"}, {kTitle3, "title"},
     };
-    EXPECT_EQ(starts, expected);
+    EXPECT_EQ(testsupport::SceneStarts(h.lines()), expected);
 
-    // Nobody survived either battle: the ending of nobody.
-    for (int pass : {kEnding1, kEnding2}) {
-        const auto music = h.CallsOf("LoadSoundMem", pass);
-        ASSERT_EQ(music.size(), 1u) << pass;
-        EXPECT_EQ(music[0].rfind("LoadSoundMem(\"music/netoge8 hitori end.ogg\", 3, -1)", 0), 0u) << music[0];
+    // The handle a load of the given file returned in a pass.
+    auto handleOf = [&h](int pass, const std::string& file) {
+        const auto loads = testsupport::CallsIn(h.lines(), pass, "LoadSoundMem(\"" + file + "\"");
+        return loads.size() == 1 ? loads[0].substr(loads[0].rfind(' ') + 1) : std::string("?");
+    };
+    // Leaving the title stops its music and starts the narration, once.
+    const std::string title = handleOf(0, "sound/netoge1 title.ogg");
+    const std::string narration = handleOf(0, "sound/netoge2 katari.ogg");
+    EXPECT_EQ(h.CallsOf("StopSoundMem", 1), (std::vector<std::string>{"StopSoundMem(" + title + ") -> 0"}));
+    EXPECT_EQ(h.CallsOf("PlaySoundMem", 1), (std::vector<std::string>{"PlaySoundMem(" + narration + ", 1, 1) -> 0"}));
+
+    // No swing: 56 monsters in each lane, every one reaches the party with the sword's sound.
+    const std::string sword = handleOf(kBattle1, "sound/sword.ogg");
+    const std::string swing = handleOf(kBattle1, "sound/damedge.ogg");
+    int swordPlays = 0, swingPlays = 0;
+    for (const std::string& line : h.lines()) {
+        const int pass = std::stoi(line);
+        if (pass < kBattle1 || pass >= kEnding1) continue;
+        const std::string call = line.substr(line.find(' ') + 1);
+        swordPlays += call.rfind("PlaySoundMem(" + sword + ",", 0) == 0;
+        swingPlays += call.rfind("PlaySoundMem(" + swing + ",", 0) == 0;
     }
+    EXPECT_EQ(swordPlays, 3 * 56);
+    EXPECT_EQ(swingPlays, 0);
     EXPECT_EQ(afterBattle1.hits[0], 56);
     EXPECT_EQ(afterBattle1.hits[1], 56);
     EXPECT_EQ(afterBattle1.hits[2], 56);
+
+    // Nobody survived either battle: the ending of nobody, its music, no picture, the fourth
+    // column of the story.
+    for (int pass : {kEnding1, kEnding2}) {
+        EXPECT_EQ(h.CallsOf("LoadSoundMem", pass),
+                  (std::vector<std::string>{"LoadSoundMem(\"music/netoge8 hitori end.ogg\", 3, -1) -> " +
+                                            handleOf(pass, "music/netoge8 hitori end.ogg")}));
+        EXPECT_TRUE(testsupport::CallsIn(h.lines(), pass, "LoadGraph(\"pic/ending/").empty()) << pass;
+        EXPECT_EQ(testsupport::CallsIn(h.lines(), pass, "DrawFormatString(35, 325, 0, \"%s\", \"alone l0\")").size(),
+                  1u)
+            << pass;
+    }
 
     // The pass that returns to the title: the ending lets everything go and reloads the party
     // images, the new title reshuffles, and Decide held in that first frame leaves the title.
@@ -121,12 +142,12 @@ TEST(WholeCycle, TwiceRoundAndTheSecondGameReshuffles) {
                                "PlaySoundMem(", "DrawFormatString(30, 28,"})
             if (c.rfind(op, 0) == 0) keyCalls.push_back(c.substr(0, c.find('(')));
     }
-    EXPECT_EQ(keyCalls, (std::vector<std::string>{
-                            "StopSoundMem", "InitSoundMem", "InitGraph",                        // ending's Finalize
-                            "GetRand", "GetRand", "GetRand", "GetRand", "FileRead_open",          // title's Initialize
-                            "PlaySoundMem",                                                     // title music
-                            "StopSoundMem", "PlaySoundMem",                                     // left at once
-                            "DrawFormatString"}));                                              // page 0
+    EXPECT_EQ(keyCalls, (std::vector<std::string>{"StopSoundMem", "InitSoundMem", "InitGraph",  // ending's Finalize
+                                                  "GetRand", "GetRand", "GetRand", "GetRand",
+                                                  "FileRead_open",                 // title's Initialize
+                                                  "PlaySoundMem",                  // title music
+                                                  "StopSoundMem", "PlaySoundMem",  // left at once
+                                                  "DrawFormatString"}));           // page 0
 
     // Shuffles: all draws 0 give personas and kinds 1, 2, 0. Draws of 1 (GetRand(2) -> 1,
     // GetRand(1) -> 1): at i = 2 member 2 swaps with member 1 (0, 2, 1), at i = 1 nothing moves.

@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
             for (int x = 0; x < a->w; ++x) {
                 int most = 0;
                 for (int shift = 0; shift < 32; shift += 8) {
-                    const int d = std::abs(static_cast<int>((ra[x] >> shift) & 0xFF) - static_cast<int>((rb[x] >> shift) & 0xFF));
+                    const int d =
+                        std::abs(static_cast<int>((ra[x] >> shift) & 0xFF) - static_cast<int>((rb[x] >> shift) & 0xFF));
                     most = d > most ? d : most;
                 }
                 if (most > 0) ++differ;

@@ -63,7 +63,8 @@ std::string FindFontFile(const std::string& family) {
     }
     FcFini();  // only the file name is kept; let fontconfig release its caches
     if (!familyFound || file.empty())
-        throw std::runtime_error("font family " + family + " is not installed (scripts/packages.txt lists the font packages)");
+        throw std::runtime_error("font family " + family +
+                                 " is not installed (scripts/packages.txt lists the font packages)");
     return file;
 }
 
@@ -140,7 +141,8 @@ void Font::Draw(Image& image, const std::string& utf8, int pixelSize, int x, int
                     } else {
                         for (int dy = -radius; dy <= radius; ++dy)
                             for (int dx = -radius; dx <= radius; ++dx)
-                                if (dx * dx + dy * dy <= radius * radius + radius) image.Blend(px + dx, py + dy, c, cover * 0.5);
+                                if (dx * dx + dy * dy <= radius * radius + radius)
+                                    image.Blend(px + dx, py + dy, c, cover * 0.5);
                     }
                 }
             pen += g->advance.x;

@@ -52,9 +52,7 @@ void Image::Draw(const Image& src, int x, int y) {
         for (int i = 0; i < src.width(); ++i) Blend(x + i, y + j, src.at(i, j));
 }
 
-Image Image::ScaledUp(int factor) const {
-    return ScaledTo(width_ * factor, height_ * factor);
-}
+Image Image::ScaledUp(int factor) const { return ScaledTo(width_ * factor, height_ * factor); }
 
 Image Image::ScaledTo(int w, int h) const {
     Image out(w, h);
@@ -157,7 +155,8 @@ Image ContactSheet(const std::vector<Image>& pictures, int columns) {
     const int rows = (count + cols - 1) / cols;
     Image sheet(kGap + cols * (cellW + kGap), kGap + rows * (cellH + kGap), Rgba{0x20, 0x20, 0x24, 255});
     for (int i = 0; i < count; ++i)
-        sheet.Draw(pictures[static_cast<std::size_t>(i)], kGap + (i % cols) * (cellW + kGap), kGap + (i / cols) * (cellH + kGap));
+        sheet.Draw(pictures[static_cast<std::size_t>(i)], kGap + (i % cols) * (cellW + kGap),
+                   kGap + (i / cols) * (cellH + kGap));
     return sheet;
 }
 

@@ -166,7 +166,8 @@ double LowShare(const std::vector<const std::vector<Sample>*>& channels, int rat
 }
 
 template <typename Sample>
-LoudnessReport Measure(const std::vector<const std::vector<Sample>*>& channels, int rate, bool loop, bool lowShare = true) {
+LoudnessReport Measure(const std::vector<const std::vector<Sample>*>& channels, int rate, bool loop,
+                       bool lowShare = true) {
     LoudnessReport r;
     if (channels.empty() || channels.front()->empty()) return r;
     const std::size_t n = channels.front()->size();
@@ -267,7 +268,8 @@ void Limit(std::vector<double>& left, std::vector<double>& right, int rate, bool
         for (long j : {i - 1, i}) {
             if (loop) j = ((j % n) + n) % n;
             else if (j < 0 || j >= n) continue;
-            p = std::max({p, static_cast<double>(peakL[static_cast<std::size_t>(j)]), static_cast<double>(peakR[static_cast<std::size_t>(j)])});
+            p = std::max({p, static_cast<double>(peakL[static_cast<std::size_t>(j)]),
+                          static_cast<double>(peakR[static_cast<std::size_t>(j)])});
         }
         return p;
     };
@@ -284,7 +286,8 @@ void Limit(std::vector<double>& left, std::vector<double>& right, int rate, bool
     std::deque<long> q;
     for (long e = 0; e < m + w; ++e) {
         if (e < m) {
-            while (!q.empty() && need[static_cast<std::size_t>(q.back())] >= need[static_cast<std::size_t>(e)]) q.pop_back();
+            while (!q.empty() && need[static_cast<std::size_t>(q.back())] >= need[static_cast<std::size_t>(e)])
+                q.pop_back();
             q.push_back(e);
         }
         const long centre = e - w;
@@ -293,12 +296,15 @@ void Limit(std::vector<double>& left, std::vector<double>& right, int rate, bool
         low[static_cast<std::size_t>(centre)] = need[static_cast<std::size_t>(q.front())];
     }
     std::vector<double> prefix(static_cast<std::size_t>(m) + 1, 0.0);
-    for (long e = 0; e < m; ++e) prefix[static_cast<std::size_t>(e) + 1] = prefix[static_cast<std::size_t>(e)] + low[static_cast<std::size_t>(e)];
+    for (long e = 0; e < m; ++e)
+        prefix[static_cast<std::size_t>(e) + 1] =
+            prefix[static_cast<std::size_t>(e)] + low[static_cast<std::size_t>(e)];
     const double recover = 1.0 - std::exp(-1.0 / (0.08 * rate));
     double g = 1.0;
     for (long e = 0; e < m; ++e) {
         const long a = std::max(0L, e - w), b = std::min(m - 1, e + w);
-        const double smooth = (prefix[static_cast<std::size_t>(b) + 1] - prefix[static_cast<std::size_t>(a)]) / static_cast<double>(b - a + 1);
+        const double smooth = (prefix[static_cast<std::size_t>(b) + 1] - prefix[static_cast<std::size_t>(a)]) /
+                              static_cast<double>(b - a + 1);
         g = std::min(smooth, g + (1.0 - g) * recover);
         const long i = e - pad;
         if (i >= 0 && i < n) {

@@ -22,10 +22,10 @@ LoudnessReport MeasureLoudness(const std::vector<std::vector<float>>& channels, 
 LoudnessReport MeasureLoudness(const Audio& audio);
 
 // The pack's marks.
-inline constexpr double kMusicLoudness = -16.0;       // LUFS, integrated, every music piece
-inline constexpr double kEffectLoudness = -11.0;      // LUFS, momentary maximum of an effect
-inline constexpr double kTruePeakCeiling = -2.0;      // dBTP before encoding: Vorbis adds up to ~1 dB (the limit is -1)
-inline constexpr double kLowShareCeiling = 0.40;      // energy share below 200 Hz (the limit is 0.45)
+inline constexpr double kMusicLoudness = -16.0;   // LUFS, integrated, every music piece
+inline constexpr double kEffectLoudness = -11.0;  // LUFS, momentary maximum of an effect
+inline constexpr double kTruePeakCeiling = -2.0;  // dBTP before encoding: Vorbis adds up to ~1 dB (the limit is -1)
+inline constexpr double kLowShareCeiling = 0.40;  // energy share below 200 Hz (the limit is 0.45)
 
 enum class LevelKind { Music, Effect };
 

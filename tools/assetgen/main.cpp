@@ -59,7 +59,8 @@ int ParsePositive(const std::string& option, const std::string& value) {
     } catch (const std::exception&) {
         used = 0;
     }
-    if (used != value.size() || v <= 0) throw UsageError{option + " needs a positive whole number, not '" + value + "'"};
+    if (used != value.size() || v <= 0)
+        throw UsageError{option + " needs a positive whole number, not '" + value + "'"};
     return v;
 }
 
@@ -93,7 +94,8 @@ int Run(const std::vector<std::string>& args) {
         const assetgen::Image image = assetgen::PaintBalloons(args[1], lettering);
         WriteAtomically(args[2], [&](const std::string& p) { assetgen::WritePng(image, p); });
     } else if (cmd == "story") {
-        if (args.size() < 2) throw UsageError{"usage: story OUT.csv --rows R --cells C --width PIXELS [--font FAMILY]... SOURCE..."};
+        if (args.size() < 2)
+            throw UsageError{"usage: story OUT.csv --rows R --cells C --width PIXELS [--font FAMILY]... SOURCE..."};
         assetgen::StoryOptions options;
         std::vector<std::string> families;
         std::vector<std::string> sources;
@@ -125,8 +127,9 @@ int Run(const std::vector<std::string>& args) {
         if (args.size() < 2) throw UsageError{"usage: loudness FILE.ogg..."};
         for (std::size_t i = 1; i < args.size(); ++i) {
             const assetgen::LoudnessReport r = assetgen::MeasureLoudness(assetgen::ReadOggVorbis(args[i]));
-            std::printf("%7.2f LUFS integrated %7.2f momentary max %7.2f short-term max %6.2f dBTP %5.1f %% below 200 Hz  %s\n",
-                        r.integrated, r.momentaryMax, r.shortTermMax, r.truePeak, 100.0 * r.lowShare, args[i].c_str());
+            std::printf(
+                "%7.2f LUFS integrated %7.2f momentary max %7.2f short-term max %6.2f dBTP %5.1f %% below 200 Hz  %s\n",
+                r.integrated, r.momentaryMax, r.shortTermMax, r.truePeak, 100.0 * r.lowShare, args[i].c_str());
         }
     } else if (cmd == "sheet") {
         int columns = 0, shrink = 0;

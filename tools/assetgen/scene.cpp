@@ -92,7 +92,8 @@ void RunScript(const std::string& scriptPath, SceneState& s, int depth) {
         auto num = [&](std::size_t k) { return ToNumber(w.at(k), at); };
         auto integer = [&](std::size_t k) { return ToInt(w.at(k), at); };
         auto need = [&](std::size_t n) {
-            if (w.size() != n) throw std::runtime_error(at + ": '" + w[0] + "' takes " + std::to_string(n - 1) + " values");
+            if (w.size() != n)
+                throw std::runtime_error(at + ": '" + w[0] + "' takes " + std::to_string(n - 1) + " values");
         };
         const std::string& op = w[0];
         if (op == "include") {
@@ -114,13 +115,15 @@ void RunScript(const std::string& scriptPath, SceneState& s, int depth) {
         } else if (op == "fill") {
             need(2);
             const Rgba c = ParseColor(w[1]);
-            p.Blocks(0, 0, p.image.width(), p.image.height(), [](double, double) { return true; }, c);
+            p.Blocks(
+                0, 0, p.image.width(), p.image.height(), [](double, double) { return true; }, c);
         } else if (op == "vgrad") {
             need(5);
             const double y0 = num(1), y1 = num(2);
             const Rgba c0 = ParseColor(w[3]), c1 = ParseColor(w[4]);
             const int P = p.pixel;
-            for (int by = std::max(0, static_cast<int>(y0) / P * P); by < std::min(static_cast<double>(p.image.height()), y1); by += P)
+            for (int by = std::max(0, static_cast<int>(y0) / P * P);
+                 by < std::min(static_cast<double>(p.image.height()), y1); by += P)
                 for (int bx = 0; bx < p.image.width(); bx += P) {
                     const double t = std::clamp((by + P / 2.0 - y0) / std::max(1.0, y1 - y0), 0.0, 1.0);
                     // Four colour steps between the ends, dithered between neighbouring steps.
@@ -129,7 +132,9 @@ void RunScript(const std::string& scriptPath, SceneState& s, int depth) {
                     double k = std::floor(s);
                     if ((s - k) * 16.0 > kBayer[(by / P) % 4][(bx / P) % 4] + 0.5) k += 1.0;
                     const double f = std::min(k / steps, 1.0);
-                    auto mix = [&](std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>(std::lround(a + (b - a) * f)); };
+                    auto mix = [&](std::uint8_t a, std::uint8_t b) {
+                        return static_cast<std::uint8_t>(std::lround(a + (b - a) * f));
+                    };
                     const Rgba c{mix(c0.r, c1.r), mix(c0.g, c1.g), mix(c0.b, c1.b), mix(c0.a, c1.a)};
                     for (int y = by; y < std::min(by + P, p.image.height()); ++y)
                         for (int x = bx; x < std::min(bx + P, p.image.width()); ++x) p.image.Blend(x, y, c);
@@ -137,33 +142,40 @@ void RunScript(const std::string& scriptPath, SceneState& s, int depth) {
         } else if (op == "rect") {
             need(6);
             const double x = num(1), y = num(2), rw = num(3), rh = num(4);
-            p.Blocks(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + rw) + 1, static_cast<int>(y + rh) + 1,
-                     [&](double px, double py) { return px >= x && py >= y && px < x + rw && py < y + rh; }, ParseColor(w[5]));
+            p.Blocks(
+                static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + rw) + 1, static_cast<int>(y + rh) + 1,
+                [&](double px, double py) { return px >= x && py >= y && px < x + rw && py < y + rh; },
+                ParseColor(w[5]));
         } else if (op == "roundrect") {
             need(7);
             const double x = num(1), y = num(2), rw = num(3), rh = num(4), r = num(5);
-            p.Blocks(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + rw) + 1, static_cast<int>(y + rh) + 1,
-                     [&](double px, double py) { return InRoundRect(px, py, x, y, rw, rh, r); }, ParseColor(w[6]));
+            p.Blocks(
+                static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + rw) + 1, static_cast<int>(y + rh) + 1,
+                [&](double px, double py) { return InRoundRect(px, py, x, y, rw, rh, r); }, ParseColor(w[6]));
         } else if (op == "border") {
             need(8);
             const double x = num(1), y = num(2), rw = num(3), rh = num(4), t = num(5), r = num(6);
-            p.Blocks(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + rw) + 1, static_cast<int>(y + rh) + 1,
-                     [&](double px, double py) {
-                         return InRoundRect(px, py, x, y, rw, rh, r) &&
-                                !InRoundRect(px, py, x + t, y + t, rw - 2 * t, rh - 2 * t, std::max(0.0, r - t));
-                     },
-                     ParseColor(w[7]));
+            p.Blocks(
+                static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + rw) + 1, static_cast<int>(y + rh) + 1,
+                [&](double px, double py) {
+                    return InRoundRect(px, py, x, y, rw, rh, r) &&
+                           !InRoundRect(px, py, x + t, y + t, rw - 2 * t, rh - 2 * t, std::max(0.0, r - t));
+                },
+                ParseColor(w[7]));
         } else if (op == "ellipse") {
             need(6);
             const double cx = num(1), cy = num(2), rx = num(3), ry = num(4);
-            p.Blocks(static_cast<int>(cx - rx), static_cast<int>(cy - ry), static_cast<int>(cx + rx) + 1, static_cast<int>(cy + ry) + 1,
-                     [&](double px, double py) {
-                         const double dx = (px - cx) / rx, dy = (py - cy) / ry;
-                         return dx * dx + dy * dy <= 1.0;
-                     },
-                     ParseColor(w[5]));
+            p.Blocks(
+                static_cast<int>(cx - rx), static_cast<int>(cy - ry), static_cast<int>(cx + rx) + 1,
+                static_cast<int>(cy + ry) + 1,
+                [&](double px, double py) {
+                    const double dx = (px - cx) / rx, dy = (py - cy) / ry;
+                    return dx * dx + dy * dy <= 1.0;
+                },
+                ParseColor(w[5]));
         } else if (op == "poly") {
-            if (w.size() < 8 || w.size() % 2 != 0) throw std::runtime_error(at + ": 'poly #c' takes at least three points");
+            if (w.size() < 8 || w.size() % 2 != 0)
+                throw std::runtime_error(at + ": 'poly #c' takes at least three points");
             std::vector<double> pts;
             for (std::size_t k = 2; k < w.size(); ++k) pts.push_back(num(k));
             double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
@@ -173,21 +185,23 @@ void RunScript(const std::string& scriptPath, SceneState& s, int depth) {
                 y0 = std::min(y0, pts[k + 1]);
                 y1 = std::max(y1, pts[k + 1]);
             }
-            p.Blocks(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1) + 1, static_cast<int>(y1) + 1,
-                     [&](double px, double py) { return InPolygon(px, py, pts); }, ParseColor(w[1]));
+            p.Blocks(
+                static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1) + 1, static_cast<int>(y1) + 1,
+                [&](double px, double py) { return InPolygon(px, py, pts); }, ParseColor(w[1]));
         } else if (op == "line") {
             need(7);
             const double ax = num(1), ay = num(2), bx = num(3), by = num(4), half = num(5) / 2.0;
-            p.Blocks(static_cast<int>(std::min(ax, bx) - half), static_cast<int>(std::min(ay, by) - half),
-                     static_cast<int>(std::max(ax, bx) + half) + 1, static_cast<int>(std::max(ay, by) + half) + 1,
-                     [&](double px, double py) {
-                         const double dx = bx - ax, dy = by - ay;
-                         const double len2 = dx * dx + dy * dy;
-                         const double t = len2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0) : 0.0;
-                         const double qx = ax + t * dx - px, qy = ay + t * dy - py;
-                         return qx * qx + qy * qy <= half * half;
-                     },
-                     ParseColor(w[6]));
+            p.Blocks(
+                static_cast<int>(std::min(ax, bx) - half), static_cast<int>(std::min(ay, by) - half),
+                static_cast<int>(std::max(ax, bx) + half) + 1, static_cast<int>(std::max(ay, by) + half) + 1,
+                [&](double px, double py) {
+                    const double dx = bx - ax, dy = by - ay;
+                    const double len2 = dx * dx + dy * dy;
+                    const double t = len2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0) : 0.0;
+                    const double qx = ax + t * dx - px, qy = ay + t * dy - py;
+                    return qx * qx + qy * qy <= half * half;
+                },
+                ParseColor(w[6]));
         } else if (op == "speckle") {
             need(8);
             const int x = integer(1), y = integer(2), rw = integer(3), rh = integer(4), n = integer(5);
@@ -221,7 +235,8 @@ void RunScript(const std::string& scriptPath, SceneState& s, int depth) {
             font = Font::Family(w[1]);
             fontFamily = w[1];
         } else if (op == "text") {
-            if (w.size() < 6) throw std::runtime_error(at + ": 'text SIZE X Y #c \"words\" [outline N #c] [center|right]'");
+            if (w.size() < 6)
+                throw std::runtime_error(at + ": 'text SIZE X Y #c \"words\" [outline N #c] [center|right]'");
             if (!font) font = Font::Brush();
             const int size = integer(1);
             int x = integer(2);
@@ -244,7 +259,8 @@ void RunScript(const std::string& scriptPath, SceneState& s, int depth) {
                 }
             }
             const std::vector<char32_t> missing = font->MissingGlyphs(w[5]);
-            if (!missing.empty()) throw std::runtime_error(at + ": " + fontFamily + " has no glyph for a character of '" + w[5] + "'");
+            if (!missing.empty())
+                throw std::runtime_error(at + ": " + fontFamily + " has no glyph for a character of '" + w[5] + "'");
             if (center) x -= font->Measure(w[5], size) / 2;
             if (right) x -= font->Measure(w[5], size);
             font->Draw(p.image, w[5], size, x, y, c, outline, outlineColor);

@@ -90,7 +90,8 @@ double ToNumber(const std::string& word, const std::string& where) {
 
 int ToInt(const std::string& word, const std::string& where) {
     const double v = ToNumber(word, where);
-    if (v != static_cast<double>(static_cast<int>(v))) throw std::runtime_error(where + ": '" + word + "' is not a whole number");
+    if (v != static_cast<double>(static_cast<int>(v)))
+        throw std::runtime_error(where + ": '" + word + "' is not a whole number");
     return static_cast<int>(v);
 }
 

@@ -26,7 +26,8 @@ Image RenderFrame(const Sheet& s, const Grid& grid, const std::string& where) {
             const char c = grid[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
             if (c == '.') continue;
             const auto it = s.palette.find(c);
-            if (it == s.palette.end()) throw std::runtime_error(where + ": colour '" + std::string(1, c) + "' is not in the palette");
+            if (it == s.palette.end())
+                throw std::runtime_error(where + ": colour '" + std::string(1, c) + "' is not in the palette");
             cells.at(x, y) = it->second;
         }
     if (s.outline) {
@@ -122,7 +123,8 @@ std::map<std::string, Image> RenderSprites(const std::string& sourcePath) {
                         Grid rows;
                         while (++i < lines.size() && lines[i].words != std::vector<std::string>{"end"}) {
                             if (lines[i].words.empty()) continue;
-                            if (lines[i].words.size() != 1) throw std::runtime_error(where(lines[i]) + ": a grid row is one word");
+                            if (lines[i].words.size() != 1)
+                                throw std::runtime_error(where(lines[i]) + ": a grid row is one word");
                             rows.push_back(lines[i].words[0]);
                         }
                         if (i >= lines.size()) throw std::runtime_error(cat + ": patch without 'end'");
@@ -131,11 +133,13 @@ std::map<std::string, Image> RenderSprites(const std::string& sourcePath) {
                                 const int gx = px + static_cast<int>(k), gy = py + static_cast<int>(r);
                                 if (gx < 0 || gy < 0 || gx >= sheet.gridW || gy >= sheet.gridH)
                                     throw std::runtime_error(cat + ": the patch leaves the grid");
-                                if (rows[r][k] != '_') g[static_cast<std::size_t>(gy)][static_cast<std::size_t>(gx)] = rows[r][k];
+                                if (rows[r][k] != '_')
+                                    g[static_cast<std::size_t>(gy)][static_cast<std::size_t>(gx)] = rows[r][k];
                             }
                     } else if (c.words[0] == "shift" && c.words.size() == 3) {
                         const int dx = ToInt(c.words[1], cat), dy = ToInt(c.words[2], cat);
-                        Grid moved(static_cast<std::size_t>(sheet.gridH), std::string(static_cast<std::size_t>(sheet.gridW), '.'));
+                        Grid moved(static_cast<std::size_t>(sheet.gridH),
+                                   std::string(static_cast<std::size_t>(sheet.gridW), '.'));
                         for (int y = 0; y < sheet.gridH; ++y)
                             for (int x = 0; x < sheet.gridW; ++x) {
                                 const int sx = x - dx, sy = y - dy;

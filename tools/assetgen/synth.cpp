@@ -32,7 +32,7 @@ struct Note {
     double beats = 0;      // held length, ties included
     double lastPiece = 0;  // length of the last tied piece (the gate shortens only that one)
     double gate = 7.0 / 8.0;
-    int pitch = 0;         // MIDI note number; for drums the letter's index
+    int pitch = 0;  // MIDI note number; for drums the letter's index
     double velocity = 1.0;
 };
 
@@ -103,7 +103,9 @@ int NoteIndex(char c) {
     }
 }
 
-int DrumIndex(char c) { return std::string("cdefgab").find(c) == std::string::npos ? -1 : static_cast<int>(std::string("cdefgab").find(c)); }
+int DrumIndex(char c) {
+    return std::string("cdefgab").find(c) == std::string::npos ? -1 : static_cast<int>(std::string("cdefgab").find(c));
+}
 
 std::vector<Note> ParseMml(const std::string& text, bool drum, const std::string& where) {
     std::size_t pos = 0;
@@ -168,7 +170,8 @@ std::vector<Note> ParseMml(const std::string& text, bool drum, const std::string
                 if (std::isspace(static_cast<unsigned char>(n))) continue;
                 if (n == '>') ++chordOctave;
                 else if (n == '<') --chordOctave;
-                else if (NoteIndex(n) >= 0) chord.push_back(drum ? DrumIndex(n) : readAccidental(12 * (chordOctave + 1) + NoteIndex(n)));
+                else if (NoteIndex(n) >= 0)
+                    chord.push_back(drum ? DrumIndex(n) : readAccidental(12 * (chordOctave + 1) + NoteIndex(n)));
                 else throw std::runtime_error(where + ": '" + std::string(1, n) + "' inside a chord");
             }
             if (i >= s.size()) throw std::runtime_error(where + ": '(' without ')'");
@@ -210,7 +213,8 @@ Instrument ParseInstrument(const std::vector<std::string>& w, const std::string&
         if (eq == std::string::npos) throw std::runtime_error(where + ": '" + w[k] + "' is not key=value");
         const std::string key = w[k].substr(0, eq), value = w[k].substr(eq + 1);
         if (key == "wave") {
-            static const char* waves[] = {"sine", "triangle", "square", "saw", "organ", "bell", "pluck", "pad", "drum", "whoosh", "clang"};
+            static const char* waves[] = {"sine",  "triangle", "square", "saw",    "organ", "bell",
+                                          "pluck", "pad",      "drum",   "whoosh", "clang"};
             if (std::find(std::begin(waves), std::end(waves), value) == std::end(waves))
                 throw std::runtime_error(where + ": unknown wave " + value);
             ins.wave = value;
@@ -289,7 +293,8 @@ void RenderTone(Mixer& m, const Instrument& ins, const Note& n, double secondsPe
     for (std::size_t k = 0; k < count; ++k) {
         const double t = static_cast<double>(k) / rate;
         double f = baseFreq;
-        if (ins.vibrato > 0 && t > 0.15) f *= std::pow(2.0, ins.vibrato * std::min(1.0, (t - 0.15) * 4) * std::sin(2 * kPi * 5.5 * t) / 12.0);
+        if (ins.vibrato > 0 && t > 0.15)
+            f *= std::pow(2.0, ins.vibrato * std::min(1.0, (t - 0.15) * 4) * std::sin(2 * kPi * 5.5 * t) / 12.0);
         if (ins.glide != 0) f *= std::pow(2.0, ins.glide * std::min(1.0, t / held) / 12.0);
         const double dt = f / rate;
         double v = 0;
@@ -298,7 +303,8 @@ void RenderTone(Mixer& m, const Instrument& ins, const Note& n, double secondsPe
         } else if (wave == Wave::Triangle) {
             v = 1.0 - 4.0 * std::abs(phase - 0.5);
         } else if (wave == Wave::Square) {
-            v = (phase < ins.duty ? 1.0 : -1.0) + PolyBlep(phase, dt) - PolyBlep(std::fmod(phase + 1.0 - ins.duty, 1.0), dt);
+            v = (phase < ins.duty ? 1.0 : -1.0) + PolyBlep(phase, dt) -
+                PolyBlep(std::fmod(phase + 1.0 - ins.duty, 1.0), dt);
         } else if (wave == Wave::Saw) {
             v = 2.0 * phase - 1.0 - PolyBlep(phase, dt);
         } else if (wave == Wave::Organ) {
@@ -359,9 +365,9 @@ void RenderDrum(Mixer& m, const Instrument& ins, const Note& n, double secondsPe
                 v = w * 0.7 * std::exp(-t * 16.0) + std::sin(2 * kPi * phase) * 0.5 * std::exp(-t * 25.0);
                 break;
             }
-            case 2: v = high * 0.6 * std::exp(-t * 55.0); break;   // closed hat
-            case 3: v = high * 0.45 * std::exp(-t * 9.0); break;   // open hat
-            case 4: v = high * 0.45 * std::exp(-t * 2.6); break;   // crash
+            case 2: v = high * 0.6 * std::exp(-t * 55.0); break;  // closed hat
+            case 3: v = high * 0.45 * std::exp(-t * 9.0); break;  // open hat
+            case 4: v = high * 0.45 * std::exp(-t * 2.6); break;  // crash
             case 5:
             case 6: {  // toms
                 const double base = kind == 5 ? 90.0 : 150.0;
@@ -463,8 +469,9 @@ Audio RenderScore(const std::string& scorePath) {
     // Every part runs to the same end: a part that is longer or shorter is a mistake in the score.
     for (const std::string& name : order)
         if (std::abs(parsed[name].back().startBeat - lengthBeats) > 1e-6)
-            throw std::runtime_error(scorePath + ": part " + name + " lasts " + std::to_string(parsed[name].back().startBeat) +
-                                     " beats, the longest " + std::to_string(lengthBeats));
+            throw std::runtime_error(scorePath + ": part " + name + " lasts " +
+                                     std::to_string(parsed[name].back().startBeat) + " beats, the longest " +
+                                     std::to_string(lengthBeats));
     const double seconds = lengthBeats * spb;
     const std::size_t body = static_cast<std::size_t>(std::llround((loop ? seconds : seconds + tail) * rate));
     const double echoTail = echo > 0 ? 3.0 : 0.0;
@@ -485,7 +492,8 @@ Audio RenderScore(const std::string& scorePath) {
         }
     }
     if (echo > 0) {
-        const std::size_t dl = static_cast<std::size_t>(0.75 * spb * rate), dr = static_cast<std::size_t>(1.0 * spb * rate);
+        const std::size_t dl = static_cast<std::size_t>(0.75 * spb * rate),
+                          dr = static_cast<std::size_t>(1.0 * spb * rate);
         std::vector<double> l = m.left, r = m.right;
         for (std::size_t i = 0; i < l.size(); ++i) {
             // Cross-fed echo: each side hears the other's past.
@@ -507,7 +515,8 @@ Audio RenderScore(const std::string& scorePath) {
     } else {
         std::copy_n(m.left.begin(), body, left.begin());
         std::copy_n(m.right.begin(), body, right.begin());
-        const std::size_t fadeIn = static_cast<std::size_t>(0.004 * rate), fadeOut = static_cast<std::size_t>(0.08 * rate);
+        const std::size_t fadeIn = static_cast<std::size_t>(0.004 * rate),
+                          fadeOut = static_cast<std::size_t>(0.08 * rate);
         for (std::size_t i = 0; i < std::min(fadeIn, body); ++i) {
             left[i] *= static_cast<double>(i) / fadeIn;
             right[i] *= static_cast<double>(i) / fadeIn;
@@ -555,8 +564,10 @@ void WriteOggVorbis(const Audio& audio, const std::string& path) {
     ogg_page page;
     bool ok = true;
     auto writePage = [&]() {
-        ok = ok && std::fwrite(page.header, 1, static_cast<std::size_t>(page.header_len), file.get()) == static_cast<std::size_t>(page.header_len);
-        ok = ok && std::fwrite(page.body, 1, static_cast<std::size_t>(page.body_len), file.get()) == static_cast<std::size_t>(page.body_len);
+        ok = ok && std::fwrite(page.header, 1, static_cast<std::size_t>(page.header_len), file.get()) ==
+                       static_cast<std::size_t>(page.header_len);
+        ok = ok && std::fwrite(page.body, 1, static_cast<std::size_t>(page.body_len), file.get()) ==
+                       static_cast<std::size_t>(page.body_len);
     };
     while (ogg_stream_flush(&os, &page) != 0) writePage();
 

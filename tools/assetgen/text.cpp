@@ -66,11 +66,13 @@ std::string BuildStoryTable(const std::vector<std::string>& sources, const Story
         }
     } else {
         if (static_cast<int>(sources.size()) != o.cells)
-            throw std::runtime_error(std::to_string(sources.size()) + " sources for " + std::to_string(o.cells) + " columns");
+            throw std::runtime_error(std::to_string(sources.size()) + " sources for " + std::to_string(o.cells) +
+                                     " columns");
         for (const std::string& src : sources) {
             const std::vector<std::string> lines = ReadStoryLines(src);
             if (static_cast<int>(lines.size()) != o.rows)
-                throw std::runtime_error(src + ": " + std::to_string(lines.size()) + " lines, " + std::to_string(o.rows) + " expected");
+                throw std::runtime_error(src + ": " + std::to_string(lines.size()) + " lines, " +
+                                         std::to_string(o.rows) + " expected");
             for (std::size_t i = 0; i < lines.size(); ++i) {
                 table[i].push_back(lines[i]);
                 origin[i].push_back(src);
@@ -91,8 +93,8 @@ std::string BuildStoryTable(const std::vector<std::string>& sources, const Story
             for (std::size_t f = 0; f < fonts.size(); ++f) {
                 const int width = fonts[f]->Measure(line, o.fontSize);
                 if (width > o.maxWidth)
-                    throw std::runtime_error(where + " is " + std::to_string(width) + " pixels wide in " + o.families[f] +
-                                             ", the window holds " + std::to_string(o.maxWidth));
+                    throw std::runtime_error(where + " is " + std::to_string(width) + " pixels wide in " +
+                                             o.families[f] + ", the window holds " + std::to_string(o.maxWidth));
             }
             if (c) csv += ',';
             csv += Utf8ToCp932(line);
@@ -148,7 +150,8 @@ Image PaintBalloons(const std::string& sourcePath, const Lettering& lettering) {
         const std::string at = sourcePath + ":" + std::to_string(l.number);
         if (l.words.size() != 3) throw std::runtime_error(at + ": balloon lines are 'PERSONA SLOT \"words\"'");
         const int persona = ToInt(l.words[0], at), slot = ToInt(l.words[1], at);
-        if (persona < 0 || persona > 2 || slot < 0 || slot > 4) throw std::runtime_error(at + ": persona 0..2, slot 0..4");
+        if (persona < 0 || persona > 2 || slot < 0 || slot > 4)
+            throw std::runtime_error(at + ": persona 0..2, slot 0..4");
         const Cell cell = BalloonCell(persona, slot);
         if (filled[cell.column][cell.row]) throw std::runtime_error(at + ": this balloon is given twice");
         filled[cell.column][cell.row] = true;
@@ -158,7 +161,8 @@ Image PaintBalloons(const std::string& sourcePath, const Lettering& lettering) {
         const int width = font->Measure(words, lettering.size);
         if (width > kTextRight - kTextLeft)
             throw std::runtime_error(at + ": '" + words + "' is " + std::to_string(width) + " pixels wide at " +
-                                     std::to_string(lettering.size) + " px, its balloon holds " + std::to_string(kTextRight - kTextLeft));
+                                     std::to_string(lettering.size) + " px, its balloon holds " +
+                                     std::to_string(kTextRight - kTextLeft));
         Image b = body;
         font->Draw(b, words, lettering.size, kTextLeft + (kTextRight - kTextLeft - width) / 2, textTop, ink);
         sheet.Draw(b, cell.column * kCellW, cell.row * kCellH);
@@ -166,7 +170,8 @@ Image PaintBalloons(const std::string& sourcePath, const Lettering& lettering) {
     for (int c = 0; c < 3; ++c)
         for (int r = 0; r < 5; ++r)
             if (!filled[c][r])
-                throw std::runtime_error(sourcePath + ": balloon at column " + std::to_string(c) + ", row " + std::to_string(r) + " is missing");
+                throw std::runtime_error(sourcePath + ": balloon at column " + std::to_string(c) + ", row " +
+                                         std::to_string(r) + " is missing");
     return sheet;
 }
 

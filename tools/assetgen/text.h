@@ -17,9 +17,9 @@ std::string Utf8ToCp932(const std::string& utf8);
 std::vector<std::string> ReadStoryLines(const std::string& path);
 
 struct StoryOptions {
-    int rows = 0;       // rows the table must have
-    int cells = 0;      // cells per row
-    int maxWidth = 0;   // widest line allowed, in pixels at the font size
+    int rows = 0;      // rows the table must have
+    int cells = 0;     // cells per row
+    int maxWidth = 0;  // widest line allowed, in pixels at the font size
     int fontSize = 20;
     // Faces the lines are measured in (the widest counts); the first must have every character.
     std::vector<std::string> families = kStoryFamilies;

@@ -18,7 +18,7 @@ struct Shot {
 struct Options {
     std::optional<std::string> dataDir;  // --data; unset: the pack the build generates
     std::optional<std::string> inputPath;
-    std::optional<int> frames;           // --frames N: the window closes in pass N + 1
+    std::optional<int> frames;  // --frames N: the window closes in pass N + 1
     unsigned long long seed = 1;
     bool seedGiven = false;  // --seed was given: it overrides the script's seed line
     std::optional<int> randConst;

@@ -71,8 +71,8 @@ int PlayThrough(std::unique_ptr<B> owned, ScriptPlayer& player, PassTimer& passT
 }
 
 #if LANEGUARD_HAVE_SDL
-int PlaySdl(const Options& options, const std::vector<Shot>& shots, ScriptPlayer& player,
-            PassTimer& passTimes, std::string* pacing) {
+int PlaySdl(const Options& options, const std::vector<Shot>& shots, ScriptPlayer& player, PassTimer& passTimes,
+            std::string* pacing) {
     auto backend = std::make_unique<platform::SdlBackend>();
     backend->SetFramePacing(!options.fast);
     // One file per pass is taken; further files of the same pass are copies (see Run).
@@ -121,7 +121,8 @@ int Run(const Options& options, std::vector<Event> events, const Hooks& hooks) {
             trace = stdout;
         } else {
             trace = std::fopen(options.tracePath->c_str(), "wb");
-            if (trace == nullptr) return Fail(kExitBadUsage, "cannot write trace '" + *options.tracePath + "': " + Reason());
+            if (trace == nullptr)
+                return Fail(kExitBadUsage, "cannot write trace '" + *options.tracePath + "': " + Reason());
             ownTrace = true;
             std::setvbuf(trace, nullptr, _IOFBF, 1 << 20);
         }
@@ -191,8 +192,8 @@ int Run(const Options& options, std::vector<Event> events, const Hooks& hooks) {
             }
     for (const Shot& shot : shots)
         if (!fs::exists(shot.path, ec))
-            status = Fail(kExitFailed, "no screenshot of pass " + std::to_string(shot.pass) + " was saved to '" +
-                                           shot.path + "'");
+            status = Fail(kExitFailed,
+                          "no screenshot of pass " + std::to_string(shot.pass) + " was saved to '" + shot.path + "'");
 
     if (options.stats) {
         const double wall = std::chrono::duration<double>(end - begin).count();

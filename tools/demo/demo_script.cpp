@@ -71,11 +71,12 @@ bool ParseScript(std::string_view text, const std::string& name, std::vector<Eve
         const std::string_view p = words[0];
         const auto [pend, ec] = std::from_chars(p.data(), p.data() + p.size(), e.pass);
         // The pass after the last event must still be a pass number.
-        if (p.front() < '0' || p.front() > '9' || ec != std::errc() || pend != p.data() + p.size() ||
-            e.pass < 1 || e.pass > INT_MAX - 1)
+        if (p.front() < '0' || p.front() > '9' || ec != std::errc() || pend != p.data() + p.size() || e.pass < 1 ||
+            e.pass > INT_MAX - 1)
             return fail("bad pass '" + std::string(p) + "': expected a whole number from 1");
         if (e.pass < lastPass)
-            return fail("pass " + std::to_string(e.pass) + " goes back in time (after pass " + std::to_string(lastPass) + ")");
+            return fail("pass " + std::to_string(e.pass) + " goes back in time (after pass " +
+                        std::to_string(lastPass) + ")");
         if (words.size() < 2) return fail("missing event after the pass");
         const std::string_view verb = words[1];
         if (verb == "close") {

@@ -9,9 +9,9 @@ namespace demo {
 namespace {
 
 constexpr std::uint64_t kExact = 1u << 17;  // below 2^17 us (131 ms) every microsecond has its bin
-constexpr int kSubBits = 10;                 // above, 1024 bins an octave: within 0.1 %
+constexpr int kSubBits = 10;                // above, 1024 bins an octave: within 0.1 %
 constexpr std::uint64_t kSub = 1u << kSubBits;
-constexpr int kOctaves = 25;                 // up to 2^42 us: some 50 days a pass
+constexpr int kOctaves = 25;  // up to 2^42 us: some 50 days a pass
 
 std::size_t BinOf(std::uint64_t us) {
     if (us < kExact) return static_cast<std::size_t>(us);

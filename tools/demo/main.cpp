@@ -5,6 +5,4 @@
 
 #include "demo_run.h"
 
-int main(int argc, char** argv) {
-    return demo::Main(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
-}
+int main(int argc, char** argv) { return demo::Main(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc)); }

@@ -8,7 +8,10 @@
 namespace platform {
 
 // One counter for every kind of handle, so an image handle is never also a sound handle.
-int NextHandle();
+inline int NextHandle() {
+    static int next = 1;
+    return next++;
+}
 
 template <typename T>
 class HandleTable {

@@ -151,11 +151,11 @@ static bool ReadFileOfKind(const std::string& path, FileKind kind, std::vector<u
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        SetWhy(why, S_ISDIR(st.st_mode)    ? "a folder, not a regular file"
-                    : S_ISFIFO(st.st_mode) ? "a FIFO, not a regular file"
+        SetWhy(why, S_ISDIR(st.st_mode)                          ? "a folder, not a regular file"
+                    : S_ISFIFO(st.st_mode)                       ? "a FIFO, not a regular file"
                     : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device, not a regular file"
-                    : S_ISSOCK(st.st_mode) ? "a socket, not a regular file"
-                                           : "not a regular file");
+                    : S_ISSOCK(st.st_mode)                       ? "a socket, not a regular file"
+                                                                 : "not a regular file");
         return false;
     }
     const std::size_t limit = MaxFileBytes(kind);

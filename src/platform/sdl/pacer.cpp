@@ -6,8 +6,8 @@ FramePacer::FramePacer(std::uint64_t ticksPerSecond, int hz)
     : freq_(ticksPerSecond == 0 ? 1 : ticksPerSecond),
       hz_(hz <= 0 ? 60 : hz),
       period_(freq_ / static_cast<std::uint64_t>(hz_)),
-      sleepMargin_(freq_ / 500),      // 2 ms: the usual oversleep of a loaded machine
-      stallLimit_(period_ * 2) {}    // two whole frames late
+      sleepMargin_(freq_ / 500),   // 2 ms: the usual oversleep of a loaded machine
+      stallLimit_(period_ * 2) {}  // two whole frames late
 
 }  // namespace platform::sdl
 
@@ -118,7 +118,7 @@ bool VsyncJudge::Watch(std::uint64_t presentStart, std::uint64_t presentEnd) {
 }
 
 std::string VsyncJudge::Describe() const {
-    const char* mode = mode_ == PaceMode::Vsync            ? "vsync paced"
+    const char* mode = mode_ == PaceMode::Vsync             ? "vsync paced"
                        : mode_ == PaceMode::DeadlineOnVsync ? "deadline paced, presented on vsync"
                        : mode_ == PaceMode::Deadline        ? "deadline paced, no vsync"
                                                             : "not decided";

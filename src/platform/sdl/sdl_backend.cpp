@@ -7,12 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <string>
-#include <string_view>
 #include <thread>
-#include <vector>
 
-#include "platform/common/media_probe.h"
 #include "platform/sdl/keymap.h"
 
 namespace platform {
@@ -64,7 +60,8 @@ SDL_Surface* Resample(SDL_Surface* src, int sx, int sy, int w, int h, int dw, in
     const double fx = static_cast<double>(w) / dw;
     const double fy = static_cast<double>(h) / dh;
     auto px = [&](int x, int y) {
-        return reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(src->pixels) + (sy + y) * src->pitch)[sx + x];
+        return reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(src->pixels) +
+                                                      (sy + y) * src->pitch)[sx + x];
     };
     for (int y = 0; y < dh; ++y) {
         const double y0 = y * fy;
@@ -131,39 +128,9 @@ SdlBackend::SdlBackend()
       judge_(SDL_GetPerformanceFrequency(), 60),
       debug_(SDL_getenv("LANEGUARD_DEBUG") != nullptr) {}
 
-SdlBackend::~SdlBackend() { End(); }
+SdlBackend::~SdlBackend() { Close(); }
 
 // --- Control -------------------------------------------------------------------------------
-
-void SdlBackend::SetKey(int code, bool held) {
-    if (!scripted_) {
-        keys_.fill(0);
-        pressed_.fill(0);
-    }
-    scripted_ = true;
-    if (code >= 0 && code < 256) keys_[static_cast<std::size_t>(code)] = held ? 1 : 0;
-}
-
-void SdlBackend::ReleaseAllKeys() {
-    keys_.fill(0);
-    pressed_.fill(0);
-    scriptedPad_ = 0;
-}
-
-void SdlBackend::SetPad(int bits) {
-    if (!scripted_) {
-        keys_.fill(0);
-        pressed_.fill(0);
-    }
-    scripted_ = true;
-    scriptedPad_ = bits;
-}
-
-bool SdlBackend::KeyHeld(int code) const {
-    if (code < 0 || code >= 256) return false;
-    const auto i = static_cast<std::size_t>(code);
-    return keys_[i] != 0 || pressed_[i] != 0;
-}
 
 void SdlBackend::SetFramePacing(bool on) {
     pacing_ = on;
@@ -180,39 +147,38 @@ void SdlBackend::ScheduleScreenshot(int pass, const std::string& pngPath) { scre
 
 // --- Set-up and shut-down -------------------------------------------------------------------
 
-int SdlBackend::SetMainWindowText(const char* text) {
-    windowText_ = text == nullptr ? "" : text;
+void SdlBackend::SetTitle(std::string_view cp932) {
+    windowText_ = std::string(cp932);
     if (window_ != nullptr) {
         const std::string title = windowText_.empty() ? "laneguard" : sdl::Cp932ToUtf8(windowText_, "?");
         SDL_SetWindowTitle(window_, title.c_str());
     }
-    return 0;
 }
 
-int SdlBackend::SetGraphMode(int w, int h, int, int) {
-    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return -1;
+void SdlBackend::SetScreenSize(int w, int h) {
     screenW_ = w;
     screenH_ = h;
     if (renderer_ != nullptr) {
         SDL_RenderSetLogicalSize(renderer_, screenW_, screenH_);
         UpdateScaling();
     }
-    return 0;
 }
 
-int SdlBackend::ChangeWindowMode(int windowed) {
-    windowed_ = windowed != 0;
+void SdlBackend::SetWindowed(bool windowed) {
+    windowed_ = windowed;
     if (window_ != nullptr && fullscreen_ == windowed_) ToggleFullscreen();
-    return 0;
 }
 
-int SdlBackend::Init() {
+int SdlBackend::Open(const WindowSettings& settings) {
     if (renderer_ != nullptr) return 0;
+    windowText_ = settings.title;
+    screenW_ = settings.width;
+    screenH_ = settings.height;
+    windowed_ = settings.windowed;
     if (initFailed_) return -1;
     auto fail = [this](const char* what) {
         std::fprintf(stderr, "laneguard: cannot open a window (%s: %s)\n", what, SDL_GetError());
-        initFailed_ = true;
-        closed_ = true;  // ProcessMessage reports a close: the game ends at its first pass
+        initFailed_ = true;  // ProcessMessage reports a close: the game ends at its first pass
         if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
         if (window_ != nullptr) SDL_DestroyWindow(window_);
         renderer_ = nullptr;
@@ -226,7 +192,6 @@ int SdlBackend::Init() {
     auto noDisplay = [this] {
         std::fprintf(stderr, "laneguard: no display found (neither DISPLAY nor WAYLAND_DISPLAY leads to one)\n");
         initFailed_ = true;
-        closed_ = true;
         if (sdlUp_) SDL_Quit();
         sdlUp_ = false;
         return -1;
@@ -247,10 +212,11 @@ int SdlBackend::Init() {
     fullscreen_ = startFullscreen_.value_or(!windowed_);
     windowed_ = !fullscreen_;
     if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenW_, screenH_, flags);
+    window_ =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenW_, screenH_, flags);
     if (window_ == nullptr) return fail("SDL_CreateWindow");
     // No vsync yet: its flag is not evidence of a real one (a virtual display fakes it at 16 ms).
-    // The first paced ScreenFlip measures what the display does with it (ProbeVsync).
+    // The first paced present measures what the display does with it (ProbeVsync).
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_ == nullptr) return fail("SDL_CreateRenderer");
@@ -258,7 +224,7 @@ int SdlBackend::Init() {
     UpdateScaling();
     IMG_Init(IMG_INIT_PNG);
 
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || !sound_.Open()) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || !mixer_.Open()) {
         std::fprintf(stderr, "laneguard: no sound device, playing silently (%s)\n", SDL_GetError());
     }
     text_.Start();
@@ -271,11 +237,13 @@ int SdlBackend::Init() {
     return 0;
 }
 
-int SdlBackend::End() {
-    images_.Clear();
+void SdlBackend::Close() {
+    textures_.clear();
     text_.Stop();
-    sound_.Close();
+    face_.clear();
+    mixer_.Close();
     pads_.Stop();
+    padBits_ = 0;
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     renderer_ = nullptr;
@@ -285,18 +253,15 @@ int SdlBackend::End() {
         SDL_Quit();
         sdlUp_ = false;
     }
-    return 0;
 }
-
-int SdlBackend::SetDrawScreen(int screen) { return screen == DX_SCREEN_BACK || screen == DX_SCREEN_FRONT ? 0 : -1; }
 
 // --- The loop -------------------------------------------------------------------------------
 
-int SdlBackend::ScreenFlip() {
+int SdlBackend::Present() {
     const std::uint64_t enter = Now();
     ++pass_;
     if (onPass) onPass(*this, pass_);
-    sound_.Poll();
+    mixer_.Poll();
     if (renderer_ == nullptr) return initFailed_ ? -1 : 0;
 
     auto shot = screenshots_.find(pass_ - 1);
@@ -324,12 +289,12 @@ int SdlBackend::ScreenFlip() {
     }
     if (pacing_) {
         const double nsPerTick = 1e9 / static_cast<double>(SDL_GetPerformanceFrequency());
-        waitEnd = pacer_.Wait(
-            [] { return Now(); },
-            [nsPerTick](std::uint64_t ticks) {
-                std::this_thread::sleep_for(std::chrono::nanoseconds(static_cast<long long>(static_cast<double>(ticks) * nsPerTick)));
-            },
-            [] { std::this_thread::yield(); });
+        waitEnd = pacer_.Wait([] { return Now(); },
+                              [nsPerTick](std::uint64_t ticks) {
+                                  std::this_thread::sleep_for(std::chrono::nanoseconds(
+                                      static_cast<long long>(static_cast<double>(ticks) * nsPerTick)));
+                              },
+                              [] { std::this_thread::yield(); });
     }
     SDL_RenderPresent(renderer_);
     const std::uint64_t end = Now();
@@ -364,18 +329,26 @@ void SdlBackend::ProbeVsync() {
     if (debug_) std::fprintf(stderr, "laneguard: %s\n", judge_.Describe().c_str());
 }
 
-int SdlBackend::ProcessMessage() {
-    pressed_.fill(0);
-    if (sdlUp_) PumpEvents();
-    if (closeRequested_) closed_ = true;
-    if (!closed_ && sdlUp_ && Paused()) WaitWhilePaused();
-    return closed_ ? -1 : 0;
+int SdlBackend::PollEvents(std::vector<InputEvent>& out) {
+    if (sdlUp_) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e) != 0) HandleEvent(e);
+        if (!closed_ && !closeRequested_ && Paused()) WaitWhilePaused();
+        const int pads = pads_.Buttons();
+        if (pads != padBits_) Queue(InputEvent::Kind::Pads, pads);
+        padBits_ = pads;
+    }
+    if (initFailed_ && !closed_) Queue(InputEvent::Kind::Close, 0);
+    out.insert(out.end(), events_.begin(), events_.end());
+    events_.clear();
+    return 0;
 }
 
 void SdlBackend::WaitWhilePaused() {
     // No passes while the window is not the active one: the game, its clock and its sound stand
     // still until it is active again. Closing the window still ends the game at once.
-    sound_.SetPaused(true);
+    const std::uint64_t start = Now();
+    mixer_.SetPaused(true);
     while (Paused() && !closed_ && !closeRequested_) {
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, 100) != 0) {
@@ -384,38 +357,28 @@ void SdlBackend::WaitWhilePaused() {
         }
         if (whilePaused && Paused()) whilePaused(*this);
     }
-    if (closeRequested_) closed_ = true;
-    sound_.SetPaused(false);
+    mixer_.SetPaused(false);
+    pausedTicks_ += Now() - start;
     // The pause is no late frame: pacing starts afresh from here.
     pacer_.Reset();
     judge_.Rebase();
     lastFlipEnd_ = Now();
 }
 
-void SdlBackend::PumpEvents() {
-    SDL_Event e;
-    while (SDL_PollEvent(&e) != 0) HandleEvent(e);
-}
-
-void SdlBackend::ClearHeldInput() {
-    if (!scripted_) {
-        keys_.fill(0);
-        pressed_.fill(0);
-    }
-    mouseButtons_ = 0;
+void SdlBackend::Queue(InputEvent::Kind kind, int value, int x, int y) {
+    if (kind == InputEvent::Kind::Close) closed_ = true;
+    events_.push_back(InputEvent{kind, value, x, y});
 }
 
 void SdlBackend::HandleEvent(const SDL_Event& e) {
     if (pads_.HandleEvent(e)) return;
     switch (e.type) {
-        case SDL_QUIT:
-            closed_ = true;
-            break;
+        case SDL_QUIT: Queue(InputEvent::Kind::Close, 0); break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: closed_ = true; break;
+                case SDL_WINDOWEVENT_CLOSE: Queue(InputEvent::Kind::Close, 0); break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                    ClearHeldInput();
+                    Queue(InputEvent::Kind::FocusLost, 0);
                     focused_ = false;
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
@@ -439,26 +402,20 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
                 if (e.key.repeat == 0) ToggleFullscreen();
                 break;
             }
-            if (scripted_ || e.key.repeat != 0) break;
+            if (e.key.repeat != 0) break;
             const int code = sdl::KitKeyFromKey(sc, e.key.keysym.sym);
-            if (code >= 0) {
-                keys_[static_cast<std::size_t>(code)] = 1;
-                pressed_[static_cast<std::size_t>(code)] = 1;
-            }
+            if (code >= 0) Queue(InputEvent::Kind::KeyDown, code);
             break;
         }
-        case SDL_KEYUP: {
-            if (scripted_) break;
+        case SDL_KEYUP:
             // Released under both names, in case the layout changed while it was held.
             for (int code : {sdl::KitKeyFromKey(e.key.keysym.scancode, e.key.keysym.sym),
                              sdl::KitKeyFromScancode(e.key.keysym.scancode)})
-                if (code >= 0) keys_[static_cast<std::size_t>(code)] = 0;
+                if (code >= 0) Queue(InputEvent::Kind::KeyUp, code);
             break;
-        }
         case SDL_MOUSEMOTION:
             // With a logical size set, SDL gives these in logical coordinates already.
-            mouseX_ = e.motion.x;
-            mouseY_ = e.motion.y;
+            Queue(InputEvent::Kind::MouseMove, 0, e.motion.x, e.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -466,17 +423,14 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
             if (e.button.button == SDL_BUTTON_LEFT) bit = MOUSE_INPUT_LEFT;
             if (e.button.button == SDL_BUTTON_RIGHT) bit = MOUSE_INPUT_RIGHT;
             if (e.button.button == SDL_BUTTON_MIDDLE) bit = MOUSE_INPUT_MIDDLE;
-            if (e.type == SDL_MOUSEBUTTONDOWN) mouseButtons_ |= bit;
-            else mouseButtons_ &= ~bit;
-            mouseX_ = e.button.x;
-            mouseY_ = e.button.y;
+            Queue(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::MouseButtonDown : InputEvent::Kind::MouseButtonUp,
+                  bit, e.button.x, e.button.y);
             break;
         }
         case SDL_MOUSEWHEEL:
-            wheel_ += e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            Queue(InputEvent::Kind::Wheel, e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -505,7 +459,7 @@ float SdlBackend::PixelScale() const {
     return sx > 0.0f ? sx : 1.0f;
 }
 
-int SdlBackend::ClearDrawScreen(const RECT* rect) {
+int SdlBackend::Clear(const RECT* rect) {
     if (renderer_ == nullptr) return -1;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -548,186 +502,103 @@ void SdlBackend::TakeScreenshot(const std::string& path) {
     if (s != nullptr) SDL_FreeSurface(s);
 }
 
-// --- Input ----------------------------------------------------------------------------------
-
-int SdlBackend::GetHitKeyStateAll(char* keys256) {
-    if (keys256 == nullptr) return -1;
-    for (std::size_t i = 0; i < 256; ++i) keys256[i] = static_cast<char>(keys_[i] != 0 || pressed_[i] != 0 ? 1 : 0);
-    return 0;
-}
-
-int SdlBackend::GetMousePoint(int* x, int* y) {
-    if (x != nullptr) *x = mouseX_;
-    if (y != nullptr) *y = mouseY_;
-    return 0;
-}
-
-int SdlBackend::GetMouseInput() { return mouseButtons_; }
-
-int SdlBackend::GetMouseWheelRotVol(int clear) {
-    const int v = wheel_;
-    if (clear) wheel_ = 0;
-    return v;
-}
-
-int SdlBackend::GetJoypadInputState(int inputType) {
-    // One pad: every controller counts as the first.
-    return (inputType & 0xFFF) == DX_INPUT_PAD1 ? PadButtons() : 0;
-}
-
-int SdlBackend::PadButtons() { return scripted_ ? scriptedPad_ : pads_.Buttons(); }
-
 // --- Images ---------------------------------------------------------------------------------
 
-std::shared_ptr<SdlBackend::Texture> SdlBackend::LoadTexture(const char* path) {
-    if (renderer_ == nullptr || path == nullptr) return nullptr;
-    // The file is read once; bytes that are not a whole PNG of a usable size never reach the
-    // decoder, which decodes the same bytes that were checked.
-    std::vector<unsigned char> bytes;
-    if (!LoadPngFile(path, nullptr, &bytes)) return nullptr;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* loaded = rw != nullptr ? IMG_LoadTyped_RW(rw, 1, "PNG") : nullptr;
-    if (loaded == nullptr) {
-        ReportRefusal(path, std::string("the PNG does not decode: ") + SDL_GetError());
-        return nullptr;
-    }
+int SdlBackend::MakeImage(const std::vector<unsigned char>& png, int, int) {
+    if (renderer_ == nullptr) return -1;
+    SDL_RWops* rw = SDL_RWFromConstMem(png.data(), static_cast<int>(png.size()));
+    SDL_Surface* loaded = rw != nullptr ? IMG_Load_RW(rw, 1) : nullptr;
+    if (loaded == nullptr) return -1;
     SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(loaded);
-    if (s == nullptr) return nullptr;
+    if (s == nullptr) return -1;
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
     if (t == nullptr) {
         SDL_FreeSurface(s);
-        return nullptr;
+        return -1;
     }
-    return std::make_shared<Texture>(t, s, s->w, s->h);
-}
-
-int SdlBackend::LoadGraph(const char* path) {
-    auto tex = LoadTexture(path);
-    if (!tex) return -1;
-    const int w = tex->w;
-    const int h = tex->h;
-    return images_.Add(Image{std::move(tex), 0, 0, w, h});
-}
-
-int SdlBackend::LoadDivGraph(const char* path, int allNum, int xNum, int yNum, int xSize, int ySize, int* cells) {
-    if (cells == nullptr || allNum <= 0) return -1;
-    for (int i = 0; i < allNum; ++i) cells[i] = -1;
-    if (xNum <= 0 || yNum <= 0 || xSize <= 0 || ySize <= 0 || allNum > xNum * yNum) return -1;
-    auto tex = LoadTexture(path);
-    if (!tex) return -1;
-    if (static_cast<long long>(xNum) * xSize > tex->w || static_cast<long long>(yNum) * ySize > tex->h) return -1;
-    // Cells are cut from the top-left corner, row by row.
-    for (int i = 0; i < allNum; ++i) cells[i] = images_.Add(Image{tex, (i % xNum) * xSize, (i / xNum) * ySize, xSize, ySize});
-    return 0;
-}
-
-int SdlBackend::DeleteGraph(int handle) { return images_.Remove(handle) ? 0 : -1; }
-
-int SdlBackend::InitGraph() {
-    images_.Clear();
-    return 0;
-}
-
-int SdlBackend::GetGraphSize(int handle, int* w, int* h) {
-    const Image* img = images_.Find(handle);
-    if (img == nullptr) return -1;
-    if (w != nullptr) *w = img->w;
-    if (h != nullptr) *h = img->h;
-    return 0;
+    const int id = nextTexture_++;
+    textures_.emplace(id, std::make_unique<Texture>(t, s, s->w, s->h));
+    return id;
 }
 
 // --- Drawing --------------------------------------------------------------------------------
 
-bool SdlBackend::PrepareTexture(SDL_Texture* texture, bool trans) {
+bool SdlBackend::PrepareTexture(SDL_Texture* texture, bool trans, const DrawState& state) {
     SDL_BlendMode mode = trans ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
     Uint8 alpha = 255;
-    switch (blendMode_) {
+    switch (state.blendMode) {
         case DX_BLENDMODE_ALPHA:
             mode = SDL_BLENDMODE_BLEND;
-            alpha = Clamp255(blendParam_);
+            alpha = Clamp255(state.blendParam);
             break;
         case DX_BLENDMODE_ADD:
             mode = SDL_BLENDMODE_ADD;
-            alpha = Clamp255(blendParam_);
+            alpha = Clamp255(state.blendParam);
             break;
-        case DX_BLENDMODE_MULA:
-            mode = SDL_BLENDMODE_MOD;
-            break;
-        default:
-            break;
+        case DX_BLENDMODE_MULA: mode = SDL_BLENDMODE_MOD; break;
+        default: break;
     }
     if (alpha == 0) return false;
     SDL_SetTextureBlendMode(texture, mode);
     SDL_SetTextureAlphaMod(texture, alpha);
-    SDL_SetTextureColorMod(texture, Clamp255(bright_[0]), Clamp255(bright_[1]), Clamp255(bright_[2]));
+    SDL_SetTextureColorMod(texture, Clamp255(state.bright[0]), Clamp255(state.bright[1]), Clamp255(state.bright[2]));
     return true;
 }
 
-void SdlBackend::PrepareShape(unsigned int color) {
-    const int r = static_cast<int>((color >> 16) & 0xFF) * bright_[0] / 255;
-    const int g = static_cast<int>((color >> 8) & 0xFF) * bright_[1] / 255;
-    const int b = static_cast<int>(color & 0xFF) * bright_[2] / 255;
+void SdlBackend::PrepareShape(unsigned int color, const DrawState& state) {
+    const int r = static_cast<int>((color >> 16) & 0xFF) * state.bright[0] / 255;
+    const int g = static_cast<int>((color >> 8) & 0xFF) * state.bright[1] / 255;
+    const int b = static_cast<int>(color & 0xFF) * state.bright[2] / 255;
     SDL_BlendMode mode = SDL_BLENDMODE_NONE;
     int a = 255;
-    if (blendMode_ == DX_BLENDMODE_ALPHA) {
+    if (state.blendMode == DX_BLENDMODE_ALPHA) {
         mode = SDL_BLENDMODE_BLEND;
-        a = blendParam_;
-    } else if (blendMode_ == DX_BLENDMODE_ADD) {
+        a = state.blendParam;
+    } else if (state.blendMode == DX_BLENDMODE_ADD) {
         mode = SDL_BLENDMODE_ADD;
-        a = blendParam_;
+        a = state.blendParam;
     }
     SDL_SetRenderDrawBlendMode(renderer_, mode);
     SDL_SetRenderDrawColor(renderer_, Clamp255(r), Clamp255(g), Clamp255(b), Clamp255(a));
 }
 
-int SdlBackend::DrawGraph(int x, int y, int handle, int trans) {
-    const Image* img = images_.Find(handle);
-    if (img == nullptr || renderer_ == nullptr) return -1;
-    SDL_Texture* t = img->texture->texture;
-    if (!PrepareTexture(t, trans != 0)) return 0;
-    SDL_SetTextureScaleMode(t, PixelScale() < 0.999f ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    const SDL_Rect src{img->x, img->y, img->w, img->h};
-    const SDL_FRect dst{static_cast<float>(x), static_cast<float>(y), static_cast<float>(img->w), static_cast<float>(img->h)};
-    return SDL_RenderCopyF(renderer_, t, &src, &dst) == 0 ? 0 : -1;
-}
-
-int SdlBackend::DrawRotaGraph(int x, int y, double scale, double angle, int handle, int trans, int reverseX) {
-    const Image* img = images_.Find(handle);
-    if (img == nullptr || renderer_ == nullptr) return -1;
-    if (!std::isfinite(scale) || !std::isfinite(angle) || std::fabs(scale) > 1e4) return -1;
-    const double w = img->w * scale;
-    const double h = img->h * scale;
-    const SDL_FRect dst{static_cast<float>(x - w / 2), static_cast<float>(y - h / 2), static_cast<float>(w), static_cast<float>(h)};
+int SdlBackend::DrawImage(const ImageDraw& d) {
+    auto it = textures_.find(d.image);
+    if (it == textures_.end() || renderer_ == nullptr) return -1;
+    Texture& tex = *it->second;
+    const SDL_Rect src{d.sx, d.sy, d.sw, d.sh};
+    const SDL_FRect dst{static_cast<float>(d.dx), static_cast<float>(d.dy), static_cast<float>(d.dw),
+                        static_cast<float>(d.dh)};
     const float ps = PixelScale();
-    const double outW = std::fabs(w) * ps;
-    const double outH = std::fabs(h) * ps;
+    const double scale = d.sw > 0 ? d.dw / d.sw : 1.0;
+    const double outW = std::fabs(d.dw) * ps;
+    const double outH = std::fabs(d.dh) * ps;
     // Not turned, and shrunk or mirrored: a ready-made copy at the size it shows.
-    if (angle == 0.0 && scale > 0 && (scale * ps < 0.999 || reverseX) && outW >= 1 && outH >= 1 && outW <= 4096 &&
+    if (d.angle == 0.0 && scale > 0 && (scale * ps < 0.999 || d.mirror) && outW >= 1 && outH >= 1 && outW <= 4096 &&
         outH <= 4096) {
-        SDL_Texture* v = VariantOf(*img->texture, img->x, img->y, img->w, img->h, static_cast<int>(std::lround(outW)),
-                                   static_cast<int>(std::lround(outH)), reverseX != 0);
+        SDL_Texture* v = VariantOf(tex, d.sx, d.sy, d.sw, d.sh, static_cast<int>(std::lround(outW)),
+                                   static_cast<int>(std::lround(outH)), d.mirror);
         if (v != nullptr) {
-            if (!PrepareTexture(v, trans != 0)) return 0;
-            const SDL_FRect exact{dst.x, dst.y, static_cast<float>(std::lround(outW)) / ps, static_cast<float>(std::lround(outH)) / ps};
+            if (!PrepareTexture(v, d.trans, d.state)) return 0;
+            const SDL_FRect exact{dst.x, dst.y, static_cast<float>(std::lround(outW)) / ps,
+                                  static_cast<float>(std::lround(outH)) / ps};
             return SDL_RenderCopyF(renderer_, v, nullptr, &exact) == 0 ? 0 : -1;
         }
     }
-    SDL_Texture* t = img->texture->texture;
-    if (!PrepareTexture(t, trans != 0)) return 0;
+    SDL_Texture* t = tex.texture;
+    if (!PrepareTexture(t, d.trans, d.state)) return 0;
     // Smooth when the image ends up smaller than its pixels, crisp when larger.
     SDL_SetTextureScaleMode(t, scale * ps < 0.999 ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    const SDL_Rect src{img->x, img->y, img->w, img->h};
-    const double degrees = angle * 180.0 / M_PI;
-    const SDL_RendererFlip flip = reverseX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
+    if (d.angle == 0.0 && !d.mirror) return SDL_RenderCopyF(renderer_, t, &src, &dst) == 0 ? 0 : -1;
+    const double degrees = d.angle * 180.0 / M_PI;
+    const SDL_RendererFlip flip = d.mirror ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
     return SDL_RenderCopyExF(renderer_, t, &src, &dst, degrees, nullptr, flip) == 0 ? 0 : -1;
 }
 
-int SdlBackend::DrawOval(int x, int y, int rx, int ry, unsigned int color, int fill) {
+int SdlBackend::DrawEllipse(int x, int y, int rx, int ry, unsigned int color, bool fill, const DrawState& state) {
     if (renderer_ == nullptr) return -1;
-    if (rx < 0 || ry < 0 || rx > 100000 || ry > 100000) return -1;
-    if (blendMode_ != DX_BLENDMODE_NOBLEND && blendParam_ <= 0) return 0;
-    PrepareShape(color);
+    PrepareShape(color, state);
     // Rows of output pixels, so that the ellipse is smooth at any window size. The ellipse runs
     // through the outer edges of the pixels rx and ry away from the centre pixel.
     const float s = PixelScale();
@@ -780,85 +651,43 @@ int SdlBackend::DrawOval(int x, int y, int rx, int ry, unsigned int color, int f
     return SDL_RenderFillRectsF(renderer_, rects.data(), static_cast<int>(rects.size())) == 0 ? 0 : -1;
 }
 
-int SdlBackend::DrawBox(int x1, int y1, int x2, int y2, unsigned int color, int fill) {
+int SdlBackend::DrawRect(int x1, int y1, int x2, int y2, unsigned int color, bool fill, const DrawState& state) {
     if (renderer_ == nullptr) return -1;
-    if (blendMode_ != DX_BLENDMODE_NOBLEND && blendParam_ <= 0) return 0;
-    PrepareShape(color);
+    PrepareShape(color, state);
     const SDL_Rect r{std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1)};
     if (r.w == 0 || r.h == 0) return 0;
     return (fill ? SDL_RenderFillRect(renderer_, &r) : SDL_RenderDrawRect(renderer_, &r)) == 0 ? 0 : -1;
 }
 
-int SdlBackend::SetDrawBlendMode(int mode, int param) {
-    blendMode_ = mode;
-    blendParam_ = std::clamp(param, 0, 255);
-    return 0;
-}
-
-int SdlBackend::SetDrawBright(int r, int g, int b) {
-    bright_ = {std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255)};
-    return 0;
-}
-
 // --- Text -----------------------------------------------------------------------------------
 
-int SdlBackend::ChangeFont(const char* name, int) {
-    if (name == nullptr) return -1;
-    text_.SetFace(sdl::Cp932ToUtf8(name, "?"));
-    return 0;
-}
-
-int SdlBackend::ChangeFontType(int type) {
-    text_.SetAntialias(type == DX_FONTTYPE_ANTIALIASING || type == DX_FONTTYPE_ANTIALIASING_EDGE);
-    return 0;
-}
-
-int SdlBackend::SetFontSize(int size) {
-    if (size <= 0) return -1;
-    text_.SetSize(size);
-    return 0;
-}
-
-int SdlBackend::DrawText(int x, int y, unsigned int color, const char* text) {
-    if (text == nullptr || renderer_ == nullptr) return -1;
+int SdlBackend::DrawTextRun(int x, int y, unsigned int color, std::string_view text, const FontState& font,
+                            const DrawState& state) {
+    if (renderer_ == nullptr) return -1;
+    if (font.face != face_) {
+        face_ = font.face;
+        text_.SetFace(sdl::Cp932ToUtf8(face_, "?"));
+    }
+    text_.SetSize(font.size);
+    text_.SetAntialias(font.antialias);
     SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
     int a = 255;
-    if (blendMode_ == DX_BLENDMODE_ALPHA) a = blendParam_;
-    if (blendMode_ == DX_BLENDMODE_ADD) {
+    if (state.blendMode == DX_BLENDMODE_ALPHA) a = state.blendParam;
+    if (state.blendMode == DX_BLENDMODE_ADD) {
         mode = SDL_BLENDMODE_ADD;
-        a = blendParam_;
+        a = state.blendParam;
     }
     if (a <= 0) return 0;
-    const SDL_Color c{Clamp255(static_cast<int>((color >> 16) & 0xFF) * bright_[0] / 255),
-                      Clamp255(static_cast<int>((color >> 8) & 0xFF) * bright_[1] / 255),
-                      Clamp255(static_cast<int>(color & 0xFF) * bright_[2] / 255), Clamp255(a)};
-    return text_.Draw(renderer_, x, y, PixelScale(), c, mode, text);
+    const SDL_Color c{Clamp255(static_cast<int>((color >> 16) & 0xFF) * state.bright[0] / 255),
+                      Clamp255(static_cast<int>((color >> 8) & 0xFF) * state.bright[1] / 255),
+                      Clamp255(static_cast<int>(color & 0xFF) * state.bright[2] / 255), Clamp255(a)};
+    return text_.Draw(renderer_, x, y, PixelScale(), c, mode, std::string(text));
 }
 
-// --- Sounds ---------------------------------------------------------------------------------
+// --- The clock ------------------------------------------------------------------------------
 
-int SdlBackend::LoadSoundMem(const char* path, int bufferNum) { return sound_.Load(path, bufferNum); }
-
-int SdlBackend::PlaySoundMem(int handle, int playType, int topPosition) {
-    // DX_PLAYTYPE_NORMAL would stop the whole game until the sound ends: it plays in the
-    // background like DX_PLAYTYPE_BACK.
-    return sound_.Play(handle, (playType & DX_PLAYTYPE_LOOPBIT) != 0, topPosition != 0);
-}
-
-int SdlBackend::StopSoundMem(int handle) { return sound_.Stop(handle); }
-int SdlBackend::CheckSoundMem(int handle) { return sound_.Check(handle); }
-int SdlBackend::DeleteSoundMem(int handle) { return sound_.Delete(handle); }
-
-int SdlBackend::InitSoundMem() {
-    sound_.DeleteAll();
-    return 0;
-}
-
-int SdlBackend::ChangeVolumeSoundMem(int volume, int handle) { return sound_.SetVolume(handle, volume); }
-
-int SdlBackend::SetLoopPosSoundMem(int, int handle) {
-    // A loop always runs from the start of the sound, which is what clearing the position asks for.
-    return sound_.Exists(handle);
-}
+// The time spent paused is left out: a sound's playing time stands still with the game.
+std::uint64_t SdlBackend::Ticks() { return SDL_GetPerformanceCounter() - pausedTicks_; }
+std::uint64_t SdlBackend::TicksPerSecond() { return SDL_GetPerformanceFrequency(); }
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // The real backend: a window with SDL2's renderer, SDL2_image for PNG, SDL2_mixer for sound,
-// SDL2_ttf with fontconfig for text. One thread, the game's; only the decoding of long sounds
-// runs beside it.
+// SDL2_ttf with fontconfig for text, SDL's game controllers. One thread, the game's; only the
+// decoding of long sounds runs beside it.
 #pragma once
 
 #include <array>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/common/handle_table.h"
+#include "platform/kit.h"
 #include "platform/sdl/pacer.h"
 #include "platform/sdl/sdl_pad.h"
 #include "platform/sdl/sound.h"
@@ -46,20 +46,22 @@ public:
     // --- Control from tests and the demo tool (the same meaning as on HeadlessBackend) ------
     // Called at the start of every ScreenFlip with the number of the pass that begins (1, 2, ...).
     std::function<void(SdlBackend&, int pass)> onPass;
-    // Scripted input: once used, the keyboard state comes from the script, not from events.
-    void SetKey(int code, bool held);
-    void ReleaseAllKeys();
-    // Scripted pad buttons (PAD_INPUT_* bits) held from now on; scripts the input like SetKey.
-    void SetPad(int bits);
-    // From now on ProcessMessage reports the window closed.
-    void RequestClose() { closeRequested_ = true; }
+    // Scripted input, through the kit: once used, the keyboard and the pads are the script's.
+    void SetKey(int code, bool held) { ActiveKit().ScriptKey(code, held); }
+    void ReleaseAllKeys() { ActiveKit().ScriptReleaseAllKeys(); }
+    void SetPad(int bits) { ActiveKit().ScriptPad(bits); }
+    void RequestClose() {
+        closeRequested_ = true;
+        ActiveKit().ScriptClose();
+    }
     // false: no pacing at all (a timedemo).
     void SetFramePacing(bool on);
-    // true: while the window is not the active one (focus lost, minimised), ProcessMessage holds
-    // the game, sound included, until it is active again or closed. Off by default (tools, tests).
+    // true: while the window is not the active one (focus lost, minimised), polling holds the
+    // game, its clock and its sound until it is active again or closed. Off by default (tools,
+    // tests).
     void SetPauseWhenInactive(bool on) { pauseWhenInactive_ = on; }
     // The player's choice of full screen or window, which the game's own ChangeWindowMode before
-    // DxLib_Init does not override. Call before Init.
+    // DxLib_Init does not override. Call before Open.
     void SetStartFullscreen(bool on) { startFullscreen_ = on; }
     bool Paused() const { return pauseWhenInactive_ && (!focused_ || minimized_); }
     // Called about every 100 ms while paused (tests).
@@ -72,77 +74,60 @@ public:
 
     // --- Looking inside, for tests and benchmarks -------------------------------------------
     struct PassTiming {
-        double workMs = 0;     // the pass's own work: everything from the previous flip's return
-                               // to this flip's wait, plus the present
-        double waitMs = 0;     // the pacing wait
-        double periodMs = 0;   // from the previous flip's return to this one's
+        double workMs = 0;    // the pass's own work: everything from the previous flip's return
+                              // to this flip's wait, plus the present
+        double waitMs = 0;    // the pacing wait
+        double periodMs = 0;  // from the previous flip's return to this one's
     };
     const PassTiming& LastPassTiming() const { return timing_; }
     int Pass() const { return pass_; }
     bool Started() const { return renderer_ != nullptr; }
     bool InitFailed() const override { return initFailed_; }
-    bool HasAudioDevice() const { return sound_.HasDevice(); }
-    bool KeyHeld(int code) const;
+    bool HasAudioDevice() const { return mixer_.HasDevice(); }
     SDL_Window* Window() const { return window_; }
     SDL_Renderer* Renderer() const { return renderer_; }
-    std::size_t LiveImages() const { return images_.Size(); }
-    std::size_t LiveSounds() const { return sound_.LiveSounds(); }
-    sdl::SoundSystem& Sound() { return sound_; }
+    std::size_t LiveTextures() const { return textures_.size(); }
+    sdl::Mixer& Mixer() { return mixer_; }
     sdl::TextRenderer& Text() { return text_; }
+    sdl::PadSet& Pads() { return pads_; }
     // Reads the logical screen as drawn so far in this pass (640 x 480 RGB, scaled down from a
     // larger output); nullptr when there is no window. The caller frees it.
     SDL_Surface* ReadScreen();
-    // Feeds one SDL event through the same handling ProcessMessage gives it.
+    // Feeds one SDL event through the same handling ProcessMessage gives it; the kit sees it at
+    // the next ProcessMessage.
     void HandleEvent(const SDL_Event& event);
     bool Fullscreen() const { return fullscreen_; }
 
     // --- Backend ---------------------------------------------------------------------------
-    int SetMainWindowText(const char* text) override;
-    int SetGraphMode(int w, int h, int bits, int refreshRate) override;
-    int ChangeWindowMode(int windowed) override;
-    int Init() override;
-    int End() override;
-    int SetDrawScreen(int screen) override;
+    int Open(const WindowSettings& settings) override;
+    void Close() override;
+    void SetTitle(std::string_view cp932) override;
+    void SetScreenSize(int w, int h) override;
+    void SetWindowed(bool windowed) override;
+    int Present() override;
+    int PollEvents(std::vector<InputEvent>& out) override;
+    int Clear(const RECT* rect) override;
 
-    int ScreenFlip() override;
-    int ProcessMessage() override;
-    int ClearDrawScreen(const RECT* rect) override;
+    int MakeImage(const std::vector<unsigned char>& png, int w, int h) override;
+    void FreeImage(int image) override { textures_.erase(image); }
+    int DrawImage(const ImageDraw& draw) override;
+    int DrawEllipse(int x, int y, int rx, int ry, unsigned int color, bool fill, const DrawState& state) override;
+    int DrawRect(int x1, int y1, int x2, int y2, unsigned int color, bool fill, const DrawState& state) override;
+    int DrawTextRun(int x, int y, unsigned int color, std::string_view text, const FontState& font,
+                    const DrawState& state) override;
 
-    int GetHitKeyStateAll(char* keys256) override;
-    int GetMousePoint(int* x, int* y) override;
-    int GetMouseInput() override;
-    int GetMouseWheelRotVol(int clear) override;
-    int GetJoypadInputState(int inputType) override;
-    // Game controllers; 0 once the keyboard is scripted, so that a script alone drives the game.
-    int PadButtons() override;
-    sdl::PadSet& Pads() { return pads_; }
+    int MakeSound(const std::string& path, std::shared_ptr<const std::vector<unsigned char>> ogg,
+                  double seconds) override {
+        return mixer_.MakeSound(path, std::move(ogg), seconds);
+    }
+    void FreeSound(int sound) override { mixer_.FreeSound(sound); }
+    void SetSoundVolume(int volume, int sound) override { mixer_.SetVolume(volume, sound); }
+    int StartVoice(int sound, bool loop) override { return mixer_.StartVoice(sound, loop); }
+    void StopVoice(int voice) override { mixer_.StopVoice(voice); }
+    bool VoiceActive(int voice) override { return mixer_.VoiceActive(voice); }
 
-    int LoadGraph(const char* path) override;
-    int LoadDivGraph(const char* path, int allNum, int xNum, int yNum, int xSize, int ySize, int* cells) override;
-    int DeleteGraph(int handle) override;
-    int InitGraph() override;
-    int GetGraphSize(int handle, int* w, int* h) override;
-
-    int DrawGraph(int x, int y, int handle, int trans) override;
-    int DrawRotaGraph(int x, int y, double scale, double angle, int handle, int trans, int reverseX) override;
-    int DrawOval(int x, int y, int rx, int ry, unsigned int color, int fill) override;
-    int DrawBox(int x1, int y1, int x2, int y2, unsigned int color, int fill) override;
-    int SetDrawBlendMode(int mode, int param) override;
-    int SetDrawBright(int r, int g, int b) override;
-
-    int ChangeFont(const char* name, int charSet) override;
-    int ChangeFontType(int type) override;
-    int SetFontSize(int size) override;
-    int DrawText(int x, int y, unsigned int color, const char* text) override;
-
-    int LoadSoundMem(const char* path, int bufferNum) override;
-    int PlaySoundMem(int handle, int playType, int topPosition) override;
-    int StopSoundMem(int handle) override;
-    int CheckSoundMem(int handle) override;
-    int DeleteSoundMem(int handle) override;
-    int InitSoundMem() override;
-    int ChangeVolumeSoundMem(int volume, int handle) override;
-    int SetLoopPosSoundMem(int loopTime, int handle) override;
+    std::uint64_t Ticks() override;
+    std::uint64_t TicksPerSecond() override;
 
 private:
     // A scaled or mirrored copy of part of a texture, made once and drawn without scaling: the
@@ -166,31 +151,22 @@ private:
     };
     static constexpr std::size_t kMaxVariants = 12;
     SDL_Texture* VariantOf(Texture& t, int x, int y, int w, int h, int dw, int dh, bool mirror);
-    struct Image {
-        std::shared_ptr<Texture> texture;  // shared by the cells of one LoadDivGraph
-        int x = 0, y = 0, w = 0, h = 0;    // the image's rectangle in the texture
-    };
-
-    std::shared_ptr<Texture> LoadTexture(const char* path);
     // Sets the texture's blend, alpha and colour for a draw; false when nothing would show.
-    bool PrepareTexture(SDL_Texture* texture, bool trans);
-    void PrepareShape(unsigned int color);
+    bool PrepareTexture(SDL_Texture* texture, bool trans, const DrawState& state);
+    void PrepareShape(unsigned int color, const DrawState& state);
     void UpdateScaling();
     void ToggleFullscreen();
     void TakeScreenshot(const std::string& path);
-    void PumpEvents();
+    void Queue(InputEvent::Kind kind, int value, int x = 0, int y = 0);
     void WaitWhilePaused();
     void ProbeVsync();
     void SetVsync(bool on);
-    void ClearHeldInput();
     float PixelScale() const;
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     bool sdlUp_ = false;
     bool initFailed_ = false;
-    bool closeRequested_ = false;
-    bool closed_ = false;
     bool fullscreen_ = false;
     bool windowed_ = true;
     std::string windowText_;
@@ -207,23 +183,21 @@ private:
     PassTiming timing_;
     std::map<int, std::string> screenshots_;
 
-    int blendMode_ = DX_BLENDMODE_NOBLEND;
-    int blendParam_ = 255;
-    std::array<int, 3> bright_{255, 255, 255};
-
-    std::array<char, 256> keys_{};     // held now
-    std::array<char, 256> pressed_{};  // went down since the last ProcessMessage
-    bool scripted_ = false;
-    int scriptedPad_ = 0;
+    std::vector<InputEvent> events_;  // since the last poll
+    bool closed_ = false;             // a close was handed to the kit
+    bool closeRequested_ = false;     // RequestClose: ends a pause too
+    int padBits_ = 0;
     bool pauseWhenInactive_ = false;
     std::optional<bool> startFullscreen_;
     bool focused_ = true;
     bool minimized_ = false;
-    int mouseX_ = 0, mouseY_ = 0, mouseButtons_ = 0, wheel_ = 0;
+    std::uint64_t pausedTicks_ = 0;  // time spent paused, which the clock leaves out
 
-    HandleTable<Image> images_;
+    std::map<int, std::unique_ptr<Texture>> textures_;
+    int nextTexture_ = 1;
+    std::string face_;  // the font face the text renderer has, CP932
     sdl::TextRenderer text_;
-    sdl::SoundSystem sound_;
+    sdl::Mixer mixer_;
     sdl::PadSet pads_;
 };
 

@@ -33,8 +33,9 @@ std::size_t MemRead(void* out, std::size_t size, std::size_t count, void* source
 }
 int MemSeek(void* source, ogg_int64_t offset, int whence) {
     auto* m = static_cast<Memory*>(source);
-    long long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<long long>(m->pos)
-                                                                  : static_cast<long long>(m->size);
+    long long base = whence == SEEK_SET   ? 0
+                     : whence == SEEK_CUR ? static_cast<long long>(m->pos)
+                                          : static_cast<long long>(m->size);
     const long long to = base + offset;
     if (to < 0 || to > static_cast<long long>(m->size)) return -1;
     m->pos = static_cast<std::size_t>(to);
@@ -57,9 +58,9 @@ std::uint64_t Now() { return SDL_GetPerformanceCounter(); }
 
 }  // namespace
 
-SoundSystem::~SoundSystem() { Close(); }
+Mixer::~Mixer() { Close(); }
 
-bool SoundSystem::Open() {
+bool Mixer::Open() {
     if (open_) return true;
     // About 46 ms of output buffer at 44.1 kHz: no crackle, and an effect sounds soon enough.
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 2048) != 0) return false;
@@ -83,7 +84,7 @@ bool SoundSystem::Open() {
     return true;
 }
 
-void SoundSystem::Close() {
+void Mixer::Close() {
     if (worker_.joinable()) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -96,7 +97,7 @@ void SoundSystem::Close() {
         wake_.notify_all();
         worker_.join();
     }
-    DeleteAll();
+    FreeAll();
     if (open_) {
         Mix_HaltChannel(-1);
         Mix_CloseAudio();
@@ -104,7 +105,7 @@ void SoundSystem::Close() {
     }
 }
 
-void SoundSystem::Decode(const Job& job) const noexcept {
+void Mixer::Decode(const Job& job) const noexcept {
     Pcm& pcm = *job.pcm;
     try {
         DecodeInto(job);
@@ -121,7 +122,7 @@ void SoundSystem::Decode(const Job& job) const noexcept {
     pcm.done.store(true, std::memory_order_release);
 }
 
-void SoundSystem::DecodeInto(const Job& job) const {
+void Mixer::DecodeInto(const Job& job) const {
     Pcm& pcm = *job.pcm;
     const std::vector<unsigned char>& file = *job.file;
     Memory m{file.data(), file.size(), 0};
@@ -135,9 +136,11 @@ void SoundSystem::DecodeInto(const Job& job) const {
     const int srcChannels = info != nullptr ? info->channels : 0;
     const long srcRate = info != nullptr ? info->rate : 0;
     // The same bounds the load checked, in case the decoder reads the header otherwise.
-    if (srcChannels <= 0 || srcChannels > kMaxSoundChannels || srcRate < kMinSoundRate || srcRate > kMaxSoundRate) return;
-    SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(srcChannels), static_cast<int>(srcRate),
-                                                 format_, static_cast<Uint8>(channels_), rate_);
+    if (srcChannels <= 0 || srcChannels > kMaxSoundChannels || srcRate < kMinSoundRate || srcRate > kMaxSoundRate)
+        return;
+    SDL_AudioStream* stream =
+        SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(srcChannels), static_cast<int>(srcRate), format_,
+                           static_cast<Uint8>(channels_), rate_);
     if (stream == nullptr) return;
     struct Free {
         SDL_AudioStream* s;
@@ -150,7 +153,8 @@ void SoundSystem::DecodeInto(const Job& job) const {
         pcm.bytes.reserve(std::min(maxBytes, static_cast<std::size_t>(seconds * rate_ + 1) * frameBytes));
     bool full = false;
     auto drain = [&] {
-        for (int avail = SDL_AudioStreamAvailable(stream); avail > 0 && !full; avail = SDL_AudioStreamAvailable(stream)) {
+        for (int avail = SDL_AudioStreamAvailable(stream); avail > 0 && !full;
+             avail = SDL_AudioStreamAvailable(stream)) {
             const std::size_t at = pcm.bytes.size();
             std::size_t want = static_cast<std::size_t>(avail);
             if (at + want >= maxBytes) {
@@ -171,7 +175,7 @@ void SoundSystem::DecodeInto(const Job& job) const {
     while (!full && !pcm.cancelled.load(std::memory_order_relaxed)) {
         const long n = ov_read(&vf, buf, sizeof buf, bigEndian, 2, 1, &section);
         if (n == OV_HOLE && ++holes < 1000) continue;  // a gap in a damaged stream
-        if (n <= 0) break;                              // the end, or damage it cannot pass
+        if (n <= 0) break;                             // the end, or damage it cannot pass
         const vorbis_info* now = ov_info(&vf, section);
         if (now == nullptr || now->channels != srcChannels || now->rate != srcRate) break;
         if (SDL_AudioStreamPut(stream, buf, static_cast<int>(n)) != 0) break;
@@ -185,7 +189,7 @@ void SoundSystem::DecodeInto(const Job& job) const {
     pcm.bytes.shrink_to_fit();
 }
 
-void SoundSystem::Worker() {
+void Mixer::Worker() {
     for (;;) {
         Job job;
         {
@@ -207,33 +211,25 @@ void SoundSystem::Worker() {
     }
 }
 
-void SoundSystem::WaitForDecodes() {
+void Mixer::WaitForDecodes() {
     std::unique_lock<std::mutex> lock(mutex_);
     idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
 }
 
-int SoundSystem::Load(const char* path, int buffers) {
-    if (path == nullptr) return -1;
-    // Read once: the bytes checked here are the bytes decoded.
-    OggInfo info;
-    auto file = std::make_shared<std::vector<unsigned char>>();
-    if (!LoadOggVorbisFile(path, &info, file.get())) return -1;
-    if (!HeadersDecode(*file)) {
-        ReportRefusal(path, "the Ogg Vorbis headers do not decode");
-        return -1;
-    }
+int Mixer::MakeSound(const std::string& path, std::shared_ptr<const std::vector<unsigned char>> ogg, double seconds) {
+    if (!ogg || !HeadersDecode(*ogg)) return -1;
     Sound s;
-    s.buffers = std::clamp(buffers, 1, 16);
-    s.seconds = info.Seconds();
+    s.seconds = seconds;
     if (open_) {
         s.pcm = std::make_shared<Pcm>();
         const std::size_t frameBytes = static_cast<std::size_t>(channels_) * (SDL_AUDIO_BITSIZE(format_) / 8);
-        const double frames = (s.seconds + 1.0) * rate_;
-        const std::size_t maxBytes = frames * static_cast<double>(frameBytes) < static_cast<double>(kMaxSoundDecodedBytes)
-                                         ? static_cast<std::size_t>(frames) * frameBytes
-                                         : kMaxSoundDecodedBytes;
-        Job job{path, file, s.pcm, maxBytes};
-        if (s.seconds <= kDecodeAtLoadSeconds) {
+        const double frames = (seconds + 1.0) * rate_;
+        const std::size_t maxBytes =
+            frames * static_cast<double>(frameBytes) < static_cast<double>(kMaxSoundDecodedBytes)
+                ? static_cast<std::size_t>(frames) * frameBytes
+                : kMaxSoundDecodedBytes;
+        Job job{path, std::move(ogg), s.pcm, maxBytes};
+        if (seconds <= kDecodeAtLoadSeconds) {
             Decode(job);
         } else {
             {
@@ -243,10 +239,12 @@ int SoundSystem::Load(const char* path, int buffers) {
             wake_.notify_one();
         }
     }
-    return sounds_.Add(std::move(s));
+    const int id = nextId_++;
+    sounds_.emplace(id, std::move(s));
+    return id;
 }
 
-bool SoundSystem::Ready(Sound& s) {
+bool Mixer::Ready(Sound& s) {
     if (!open_ || s.chunk != nullptr) return true;
     if (!s.pcm || !s.pcm->done.load(std::memory_order_acquire)) return false;
     if (!s.pcm->bytes.empty()) {
@@ -256,20 +254,7 @@ bool SoundSystem::Ready(Sound& s) {
     return true;
 }
 
-bool SoundSystem::Playing(Sound& s, const Playback& p) const {
-    if (p.channel >= 0) return Mix_Playing(p.channel) != 0 && Mix_GetChunk(p.channel) == s.chunk;
-    if (p.loop) return true;
-    const double elapsed = static_cast<double>(Now() - p.start) / static_cast<double>(SDL_GetPerformanceFrequency());
-    return elapsed < s.seconds;
-}
-
-void SoundSystem::Prune(Sound& s) {
-    s.playbacks.erase(std::remove_if(s.playbacks.begin(), s.playbacks.end(),
-                                     [&](const Playback& p) { return !Playing(s, p); }),
-                      s.playbacks.end());
-}
-
-int SoundSystem::FreeChannel() {
+int Mixer::FreeChannel() {
     for (int ch = 0; ch < mixerChannels_; ++ch)
         if (Mix_Playing(ch) == 0) return ch;
     if (mixerChannels_ >= kMostChannels) return -1;
@@ -278,69 +263,107 @@ int SoundSystem::FreeChannel() {
     return mixerChannels_ > first ? first : -1;
 }
 
-void SoundSystem::StartPlayback(Sound& s, bool loop) {
-    Prune(s);
-    if (open_ && s.chunk == nullptr) return;  // nothing decoded: a silent, empty sound
-    // Every buffer busy: the oldest playback gives its buffer to the new one.
-    while (static_cast<int>(s.playbacks.size()) >= s.buffers) {
-        const Playback& oldest = s.playbacks.front();
-        if (oldest.channel >= 0 && Playing(s, oldest)) Mix_HaltChannel(oldest.channel);
-        s.playbacks.erase(s.playbacks.begin());
+bool Mixer::Begin(int id, Voice& v) {
+    auto it = sounds_.find(v.sound);
+    if (it == sounds_.end()) return false;
+    Sound& s = it->second;
+    v.waiting = false;
+    if (!open_) {
+        v.start = Now();
+        return v.loop || s.seconds > 0;
     }
-    Playback p;
-    p.loop = loop;
-    if (open_) {
-        const int ch = FreeChannel();
-        if (ch < 0 || Mix_PlayChannel(ch, s.chunk, loop ? -1 : 0) < 0) return;
-        p.channel = ch;
-    } else {
-        p.start = Now();
-        if (!loop && s.seconds <= 0) return;
+    if (s.chunk == nullptr) return false;  // nothing decoded: a silent, empty sound
+    const int ch = FreeChannel();
+    if (ch < 0 || Mix_PlayChannel(ch, s.chunk, v.loop ? -1 : 0) < 0) return false;
+    if (static_cast<int>(channelVoice_.size()) <= ch) channelVoice_.resize(static_cast<std::size_t>(ch) + 1, 0);
+    channelVoice_[static_cast<std::size_t>(ch)] = id;
+    v.channel = ch;
+    return true;
+}
+
+int Mixer::StartVoice(int sound, bool loop) {
+    auto it = sounds_.find(sound);
+    if (it == sounds_.end()) return -1;
+    const int id = nextId_++;
+    Voice v;
+    v.sound = sound;
+    v.loop = loop;
+    if (!Ready(it->second)) {
+        v.waiting = true;
+    } else if (!Begin(id, v)) {
+        return -1;
     }
-    s.playbacks.push_back(p);
+    voices_.emplace(id, v);
+    return id;
 }
 
-int SoundSystem::Play(int handle, bool loop, bool fromTop) {
-    Sound* s = sounds_.Find(handle);
-    if (s == nullptr) return -1;
-    Prune(*s);
-    const bool playing = s->waiting || !s->playbacks.empty();
-    if (!fromTop && playing) return 0;  // already sounding: go on where it is
-    if (!Ready(*s)) {
-        s->waiting = true;
-        s->waitingLoop = loop;
-        return 0;
+bool Mixer::Active(int id, Voice& v) {
+    if (v.waiting) {
+        auto it = sounds_.find(v.sound);
+        if (it == sounds_.end()) return false;
+        if (!Ready(it->second)) return true;
+        return Begin(id, v);
     }
-    StartPlayback(*s, loop);
-    return 0;
+    if (v.channel >= 0) return Mix_Playing(v.channel) != 0 && channelVoice_[static_cast<std::size_t>(v.channel)] == id;
+    if (v.loop) return true;
+    auto it = sounds_.find(v.sound);
+    if (it == sounds_.end()) return false;
+    const double elapsed = static_cast<double>(Now() - v.start) / static_cast<double>(SDL_GetPerformanceFrequency());
+    return elapsed < it->second.seconds;
 }
 
-void SoundSystem::HaltAll(Sound& s) {
-    s.waiting = false;
-    for (const Playback& p : s.playbacks)
-        if (p.channel >= 0 && Playing(s, p)) Mix_HaltChannel(p.channel);
-    s.playbacks.clear();
+bool Mixer::VoiceActive(int voice) {
+    auto it = voices_.find(voice);
+    if (it == voices_.end()) return false;
+    if (Active(voice, it->second)) return true;
+    voices_.erase(it);
+    return false;
 }
 
-int SoundSystem::Stop(int handle) {
-    Sound* s = sounds_.Find(handle);
-    if (s == nullptr) return -1;
-    HaltAll(*s);
-    return 0;
+void Mixer::StopVoice(int voice) {
+    auto it = voices_.find(voice);
+    if (it == voices_.end()) return;
+    const Voice& v = it->second;
+    if (v.channel >= 0 && Mix_Playing(v.channel) != 0 && channelVoice_[static_cast<std::size_t>(v.channel)] == voice)
+        Mix_HaltChannel(v.channel);
+    voices_.erase(it);
 }
 
-int SoundSystem::Check(int handle) {
-    Sound* s = sounds_.Find(handle);
-    if (s == nullptr) return -1;
-    if (s->waiting && Ready(*s)) {
-        s->waiting = false;
-        StartPlayback(*s, s->waitingLoop);
+void Mixer::Poll() {
+    for (auto it = voices_.begin(); it != voices_.end();) {
+        if (Active(it->first, it->second)) ++it;
+        else it = voices_.erase(it);
     }
-    Prune(*s);
-    return s->waiting || !s->playbacks.empty() ? 1 : 0;
 }
 
-void SoundSystem::SetPaused(bool paused) {
+void Mixer::FreeSound(int sound) {
+    auto it = sounds_.find(sound);
+    if (it == sounds_.end()) return;
+    std::erase_if(voices_, [&](const auto& entry) { return entry.second.sound == sound; });
+    Sound& s = it->second;
+    if (s.pcm) s.pcm->cancelled = true;
+    if (s.chunk != nullptr) Mix_FreeChunk(s.chunk);  // stops any channel still on it; the bytes stay ours
+    sounds_.erase(it);
+}
+
+void Mixer::FreeAll() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (Job& j : jobs_) j.pcm->cancelled = true;
+        jobs_.clear();
+    }
+    while (!sounds_.empty()) FreeSound(sounds_.begin()->first);
+}
+
+void Mixer::SetVolume(int volume, int sound) {
+    auto it = sounds_.find(sound);
+    if (it == sounds_.end()) return;
+    Sound& s = it->second;
+    s.volume = std::clamp(volume, 0, 255);
+    if (s.chunk != nullptr) Mix_VolumeChunk(s.chunk, (s.volume * MIX_MAX_VOLUME + 127) / 255);
+}
+
+void Mixer::SetPaused(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
     if (paused) {
@@ -351,62 +374,16 @@ void SoundSystem::SetPaused(bool paused) {
     if (open_) Mix_Resume(-1);
     // The silent clock skips the time spent paused.
     const std::uint64_t held = Now() - pausedAt_;
-    sounds_.ForEach([held](int, Sound& s) {
-        for (Playback& p : s.playbacks)
-            if (p.channel < 0) p.start += held;
-    });
+    for (auto& entry : voices_)
+        if (entry.second.channel < 0) entry.second.start += held;
 }
 
-void SoundSystem::Poll() {
-    sounds_.ForEach([this](int, Sound& s) {
-        if (s.waiting && Ready(s)) {
-            s.waiting = false;
-            StartPlayback(s, s.waitingLoop);
-        }
-    });
+std::size_t Mixer::DecodedBytes(int sound) const {
+    auto it = sounds_.find(sound);
+    if (it == sounds_.end() || !it->second.pcm || !it->second.pcm->done.load(std::memory_order_acquire)) return 0;
+    return it->second.pcm->bytes.size();
 }
 
-void SoundSystem::Release(Sound& s) {
-    HaltAll(s);
-    if (s.pcm) s.pcm->cancelled = true;
-    if (s.chunk != nullptr) {
-        Mix_FreeChunk(s.chunk);  // stops any channel still on it; the bytes stay ours
-        s.chunk = nullptr;
-    }
-}
-
-int SoundSystem::Delete(int handle) {
-    Sound* s = sounds_.Find(handle);
-    if (s == nullptr) return -1;
-    Release(*s);
-    sounds_.Remove(handle);
-    return 0;
-}
-
-void SoundSystem::DeleteAll() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (Job& j : jobs_) j.pcm->cancelled = true;
-        jobs_.clear();
-    }
-    sounds_.ForEach([this](int, Sound& s) { Release(s); });
-    sounds_.Clear();
-}
-
-int SoundSystem::SetVolume(int handle, int volume) {
-    Sound* s = sounds_.Find(handle);
-    if (s == nullptr) return -1;
-    s->volume = std::clamp(volume, 0, 255);
-    if (s->chunk != nullptr) Mix_VolumeChunk(s->chunk, (s->volume * MIX_MAX_VOLUME + 127) / 255);
-    return 0;
-}
-
-std::size_t SoundSystem::DecodedBytes(int handle) const {
-    const Sound* s = sounds_.Find(handle);
-    if (s == nullptr || !s->pcm || !s->pcm->done.load(std::memory_order_acquire)) return 0;
-    return s->pcm->bytes.size();
-}
-
-int SoundSystem::PlayingChannels() const { return open_ ? Mix_Playing(-1) : 0; }
+int Mixer::PlayingChannels() const { return open_ ? Mix_Playing(-1) : 0; }
 
 }  // namespace platform::sdl

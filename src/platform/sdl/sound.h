@@ -1,11 +1,11 @@
-// Sounds for the SDL backend: Ogg Vorbis files decoded to the mixer's format and played on
-// SDL2_mixer channels, up to the handle's number of simultaneous playbacks.
+// The SDL backend's audio: Ogg Vorbis files decoded to the mixer's format, and voices playing
+// them on SDL2_mixer channels. What a playback means (buffers per handle, play types, how long a
+// sound counts as playing) is the kit's; this only starts, stops and watches voices.
 //
-// A short sound is decoded while it loads; a long one (music) is decoded by a worker thread so
-// that a scene's loads fit in one pass. A play asked for before the decode is done starts as soon
-// as it is done, and the sound counts as playing from the call on, so play, stop and check keep
-// their meaning. Without an audio device every sound is kept silently on the clock: its playbacks
-// still start, end after the sound's length, loop and stop.
+// A short sound is decoded while it is made; a long one (music) is decoded by a worker thread so
+// that a scene's loads fit in one pass. A voice started before the decode is done starts as soon
+// as it is done, and is active from the start on. Without an audio device every voice is kept
+// silently on the clock: it ends after the sound's length, loops and stops.
 #pragma once
 
 #include <SDL.h>
@@ -15,52 +15,54 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/common/handle_table.h"
-
 namespace platform::sdl {
 
-class SoundSystem {
+class Mixer {
 public:
-    // Sounds at most this long (in seconds) are decoded at load time.
+    // Sounds at most this long (in seconds) are decoded when they are made.
     static constexpr double kDecodeAtLoadSeconds = 3.0;
 
-    SoundSystem() = default;
-    ~SoundSystem();
-    SoundSystem(const SoundSystem&) = delete;
-    SoundSystem& operator=(const SoundSystem&) = delete;
+    Mixer() = default;
+    ~Mixer();
+    Mixer(const Mixer&) = delete;
+    Mixer& operator=(const Mixer&) = delete;
 
     // Opens the audio device (SDL's audio subsystem must be up); false leaves the silent mode.
     bool Open();
     void Close();
     bool HasDevice() const { return open_; }
 
-    int Load(const char* path, int buffers);
-    int Play(int handle, bool loop, bool fromTop);
-    int Stop(int handle);
-    int Check(int handle);
-    int Delete(int handle);
-    void DeleteAll();
-    int SetVolume(int handle, int volume);
-    int Exists(int handle) const { return sounds_.Find(handle) != nullptr ? 0 : -1; }
+    // A sound from a whole Ogg Vorbis file, `seconds` long; -1 when its headers do not decode.
+    // It decodes to at most a second more than `seconds`; `path` names it in messages.
+    int MakeSound(const std::string& path, std::shared_ptr<const std::vector<unsigned char>> ogg, double seconds);
+    void FreeSound(int sound);
+    void FreeAll();
+    void SetVolume(int volume, int sound);  // 0..255, in the kit's order (ChangeVolumeSoundMem)
+    int StartVoice(int sound, bool loop);
+    void StopVoice(int voice);
+    bool VoiceActive(int voice);
 
-    // Holds every playback where it is (the silent clock too), or lets them go on from there.
+    // Holds every voice where it is (the silent clock too), or lets them go on from there.
     void SetPaused(bool paused);
     bool Paused() const { return paused_; }
 
-    // Starts the plays that waited for their decode. Cheap; called once a pass and by Check.
+    // Starts the voices that waited for their decode and forgets those that ended. Cheap;
+    // called once a pass.
     void Poll();
     // Blocks until every decode queued so far is done (tests, benchmarks).
     void WaitForDecodes();
 
-    std::size_t LiveSounds() const { return sounds_.Size(); }
-    // Bytes of PCM the sound decoded to (0 while it decodes, without a device, or for a bad handle).
-    std::size_t DecodedBytes(int handle) const;
+    std::size_t LiveSounds() const { return sounds_.size(); }
+    std::size_t LiveVoices() const { return voices_.size(); }
+    // Bytes of PCM the sound decoded to (0 while it decodes, without a device, or for a bad id).
+    std::size_t DecodedBytes(int sound) const;
     // Mixer channels playing now (0 without a device).
     int PlayingChannels() const;
 
@@ -73,24 +75,22 @@ private:
     };
     struct Job {
         std::string path;
-        std::shared_ptr<std::vector<unsigned char>> file;
+        std::shared_ptr<const std::vector<unsigned char>> file;
         std::shared_ptr<Pcm> pcm;
         std::size_t maxBytes = 0;  // the decode stops here: the stated length and a second more
-    };
-    struct Playback {
-        int channel = -1;           // mixer channel, or -1 on the silent clock
-        std::uint64_t start = 0;    // silent clock: start tick
-        bool loop = false;
     };
     struct Sound {
         std::shared_ptr<Pcm> pcm;
         Mix_Chunk* chunk = nullptr;
-        int buffers = 1;
         int volume = 255;
         double seconds = 0.0;
-        std::vector<Playback> playbacks;  // oldest first
-        bool waiting = false;             // a play waits for the decode
-        bool waitingLoop = false;
+    };
+    struct Voice {
+        int sound = -1;
+        bool loop = false;
+        bool waiting = false;     // for its sound's decode
+        int channel = -1;         // mixer channel, or -1
+        std::uint64_t start = 0;  // silent mode: start tick
     };
 
     // Never throws: a decode that fails leaves an empty, silent sound.
@@ -98,11 +98,9 @@ private:
     void DecodeInto(const Job& job) const;
     void Worker();
     bool Ready(Sound& s);
-    bool Playing(Sound& s, const Playback& p) const;
-    void Prune(Sound& s);
-    void StartPlayback(Sound& s, bool loop);
-    void HaltAll(Sound& s);
-    void Release(Sound& s);
+    // Puts a voice on a channel once its sound is decoded; false when it cannot sound.
+    bool Begin(int id, Voice& v);
+    bool Active(int id, Voice& v);
     int FreeChannel();
 
     bool open_ = false;
@@ -112,7 +110,10 @@ private:
     Uint16 format_ = AUDIO_S16SYS;
     int channels_ = 2;
     int mixerChannels_ = 0;
-    HandleTable<Sound> sounds_;
+    std::map<int, Sound> sounds_;
+    std::map<int, Voice> voices_;
+    std::vector<int> channelVoice_;  // the voice each channel was last given
+    int nextId_ = 1;
 
     std::mutex mutex_;
     std::condition_variable wake_;

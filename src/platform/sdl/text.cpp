@@ -63,7 +63,8 @@ std::u32string Utf8ToCodepoints(const std::string& s) {
             continue;
         }
         char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
+        for (int k = 1; k < len; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
         out += cp;
         i += static_cast<std::size_t>(len);
     }
@@ -250,8 +251,8 @@ int TextRenderer::Draw(SDL_Renderer* renderer, int x, int y, float pixelScale, S
     return DrawKeyed(renderer, x, y, pixelScale, color, blend, cp932, false);
 }
 
-int TextRenderer::DrawUtf8(SDL_Renderer* renderer, int x, int y, float pixelScale, SDL_Color color,
-                           SDL_BlendMode blend, const std::string& utf8) {
+int TextRenderer::DrawUtf8(SDL_Renderer* renderer, int x, int y, float pixelScale, SDL_Color color, SDL_BlendMode blend,
+                           const std::string& utf8) {
     return DrawKeyed(renderer, x, y, pixelScale, color, blend, utf8, true);
 }
 

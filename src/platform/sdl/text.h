@@ -98,7 +98,7 @@ private:
     std::string family_;
     std::vector<FontFace> chain_;
     std::map<int, std::vector<TTF_Font*>> fonts_;  // by pixel size, one per face of the chain
-    std::list<int> fontSizesUsed_;                  // the sizes in fonts_, most recently drawn first
+    std::list<int> fontSizesUsed_;                 // the sizes in fonts_, most recently drawn first
     bool toldMissing_ = false;
     std::string replacement_ = "\xEF\xBF\xBD";
     int size_ = 16;

@@ -20,7 +20,9 @@ std::string Cp932ToUtf8(const std::string& bytes, const std::string& replacement
                 out += static_cast<char>(c);
             } else {
                 out += replacement;
-                if (IsCp932LeadByte(c) && i + 1 < bytes.size() && IsCp932TrailByte(static_cast<unsigned char>(bytes[i + 1]))) ++i;
+                if (IsCp932LeadByte(c) && i + 1 < bytes.size() &&
+                    IsCp932TrailByte(static_cast<unsigned char>(bytes[i + 1])))
+                    ++i;
             }
         }
         return out;

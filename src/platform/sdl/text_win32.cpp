@@ -291,10 +291,8 @@ std::string Cp932ToUtf8(const std::string& bytes, const std::string& replacement
         int n = 0;
         if (pair || (c >= 0xA1 && c <= 0xDF))
             n = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes.data() + i, static_cast<int>(len), wide, 2);
-        if (n > 0)
-            out += Utf16ToUtf8(reinterpret_cast<const char16_t*>(wide), static_cast<std::size_t>(n));
-        else
-            out += replacement;
+        if (n > 0) out += Utf16ToUtf8(reinterpret_cast<const char16_t*>(wide), static_cast<std::size_t>(n));
+        else out += replacement;
         i += len;
     }
     return out;

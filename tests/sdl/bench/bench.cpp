@@ -9,10 +9,11 @@
 //   laneguard_sdl_bench shots DIR K      one game without pacing, a screenshot every K passes
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@
 
 #include "app/winmain.h"
 #include "platform/backend.h"
+#include "platform/dxlib.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace {
@@ -33,7 +35,8 @@ const char* kSceneNames[] = {"title and opening", "battle", "ending"};
 double Percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
-    const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(v.size()))) - (p > 0 ? 1 : 0));
+    const std::size_t i = std::min(
+        v.size() - 1, static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(v.size()))) - (p > 0 ? 1 : 0));
     return v[i];
 }
 double Mean(const std::vector<double>& v) {
@@ -78,48 +81,53 @@ public:
     int battles = 0;
     int endings = 0;
 
-    int LoadGraph(const char* path) override {
-        const std::string p = path != nullptr ? path : "";
+    // The loads: pictures known by their bytes (the backend sees no paths), sounds by their path.
+    int MakeImage(const std::vector<unsigned char>& png, int w, int h) override {
+        const std::string p = PathOf(png);
         if (p == "pic/Titlelogo.png") Enter(kTitle);
         if (p == "pic/chara/BGA.png") Enter(kBattle);
         if (p == "pic/window1.png") Enter(kEnding);
         loadedThisPass_ = true;
         const double t0 = ThreadCpuMs();
-        const int h = SdlBackend::LoadGraph(path);
+        const int h2 = SdlBackend::MakeImage(png, w, h);
+        NoteLoad(p, t0);
+        return h2;
+    }
+    int MakeSound(const std::string& path, std::shared_ptr<const std::vector<unsigned char>> ogg,
+                  double seconds) override {
+        loadedThisPass_ = true;
+        const std::string p = path;
+        const double t0 = ThreadCpuMs();
+        const int h = SdlBackend::MakeSound(path, std::move(ogg), seconds);
         NoteLoad(p, t0);
         return h;
     }
-    int LoadSoundMem(const char* path, int n) override {
-        loadedThisPass_ = true;
-        const double t0 = ThreadCpuMs();
-        const int h = SdlBackend::LoadSoundMem(path, n);
-        NoteLoad(path != nullptr ? path : "", t0);
-        return h;
-    }
-    // Every load's time, by path (the last one of each path).
+    // Every load's decode time, by path (the last one of each path).
     std::map<std::string, double> loadMs;
-    int DrawText(int x, int y, unsigned int color, const char* text) override {
+    int DrawTextRun(int x, int y, unsigned int color, std::string_view text, const platform::FontState& font,
+                    const platform::DrawState& state) override {
         const double t0 = ThreadCpuMs();
-        const int r = SdlBackend::DrawText(x, y, color, text);
+        const int r = SdlBackend::DrawTextRun(x, y, color, text, font, state);
         const double ms = ThreadCpuMs() - t0;
         if (ms > slowestTextMs) slowestTextMs = ms;
         return r;
     }
     double slowestTextMs = 0;
-    int DrawOval(int x, int y, int rx, int ry, unsigned int color, int fill) override {
+    int DrawEllipse(int x, int y, int rx, int ry, unsigned int color, bool fill,
+                    const platform::DrawState& state) override {
         ++ovals_;
-        return SdlBackend::DrawOval(x, y, rx, ry, color, fill);
+        return SdlBackend::DrawEllipse(x, y, rx, ry, color, fill, state);
     }
-    int ScreenFlip() override {
+    int Present() override {
         const Scene drawn = scene;
         const int ovals = ovals_;
         const bool loaded = loadedThisPass_;
-        const int r = SdlBackend::ScreenFlip();
+        const int r = SdlBackend::Present();
         const double cpu = ThreadCpuMs();
         // The timing just taken is that of the pass before this flip.
         if (Pass() >= 2)
-            records.push_back(PassRecord{Pass() - 1, drawn, LastPassTiming().workMs, cpu - lastCpu_, LastPassTiming().periodMs,
-                                         ovals, loaded});
+            records.push_back(PassRecord{Pass() - 1, drawn, LastPassTiming().workMs, cpu - lastCpu_,
+                                         LastPassTiming().periodMs, ovals, loaded});
         lastCpu_ = cpu;
         ovals_ = 0;
         loadedThisPass_ = false;
@@ -127,6 +135,23 @@ public:
     }
 
 private:
+    // The data folder's files by their bytes, read once.
+    std::string PathOf(const std::vector<unsigned char>& bytes) {
+        if (files_.empty()) {
+            namespace fs = std::filesystem;
+            std::error_code ec;
+            for (const char* dir : {"pic", "sound", "music"})
+                for (const auto& e : fs::recursive_directory_iterator(dir, ec)) {
+                    if (!e.is_regular_file()) continue;
+                    std::ifstream in(e.path(), std::ios::binary);
+                    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                    files_[data] = e.path().generic_string();
+                }
+        }
+        auto it = files_.find(std::string(bytes.begin(), bytes.end()));
+        return it == files_.end() ? std::string() : it->second;
+    }
+    std::map<std::string, std::string> files_;
     void NoteLoad(const std::string& path, double cpu0) { loadMs[path] = ThreadCpuMs() - cpu0; }
     void Enter(Scene s) {
         if (s == scene) return;
@@ -166,7 +191,8 @@ int Pacing(int passes) {
     for (const auto& r : b->records) {
         if (r.pass <= kSettle) continue;
         periods.push_back(r.periodMs);
-        if (r.periodMs > 20) std::printf("  long period at pass %d: %.2f ms (work %.2f ms)\n", r.pass, r.periodMs, r.workMs);
+        if (r.periodMs > 20)
+            std::printf("  long period at pass %d: %.2f ms (work %.2f ms)\n", r.pass, r.periodMs, r.workMs);
     }
     double total = 0;
     for (double p : periods) total += p;
@@ -187,9 +213,9 @@ struct Costs {
 Costs ClearAndPresent(BenchBackend* b, int passes) {
     const std::size_t from = b->records.size();
     for (int i = 0; i < passes; ++i) {
-        b->ScreenFlip();
-        b->ProcessMessage();
-        b->ClearDrawScreen(nullptr);
+        ScreenFlip();
+        ProcessMessage();
+        ClearDrawScreen(nullptr);
     }
     Costs c;
     for (std::size_t i = from + 2; i < b->records.size(); ++i) {
@@ -201,16 +227,18 @@ Costs ClearAndPresent(BenchBackend* b, int passes) {
 }
 
 void PrintCosts(const char* what, const Costs& c, double clearWall, double clearCpu, const std::string& extra = "") {
-    std::printf("%-24s wall median %6.3f ms (%.2fx clear), p99 %7.3f ms | game-thread CPU median %6.3f ms (%.2fx clear) | %zu passes%s\n",
-                what, Percentile(c.wall, 50), Percentile(c.wall, 50) / clearWall, Percentile(c.wall, 99),
-                Percentile(c.cpu, 50), Percentile(c.cpu, 50) / clearCpu, c.wall.size(), extra.c_str());
+    std::printf(
+        "%-24s wall median %6.3f ms (%.2fx clear), p99 %7.3f ms | game-thread CPU median %6.3f ms (%.2fx clear) | %zu "
+        "passes%s\n",
+        what, Percentile(c.wall, 50), Percentile(c.wall, 50) / clearWall, Percentile(c.wall, 99), Percentile(c.cpu, 50),
+        Percentile(c.cpu, 50) / clearCpu, c.wall.size(), extra.c_str());
 }
 
 int Scenes() {
     BenchBackend* b = Install();
     // No pacing: a pass's work is the same with or without the wait, and the run is shorter.
     b->SetFramePacing(false);
-    b->Init();
+    DxLib_Init();
     const Costs before = ClearAndPresent(b, 302);
     // One whole game: title, story, battle, ending, and back to the title.
     b->onPass = [b](platform::SdlBackend& s, int pass) {
@@ -227,7 +255,7 @@ int Scenes() {
     platform::SetBackend(nullptr);
     b = Install();
     b->SetFramePacing(false);
-    b->Init();
+    DxLib_Init();
     const Costs after = ClearAndPresent(b, 302);
     Costs clear = before;
     clear.wall.insert(clear.wall.end(), after.wall.begin(), after.wall.end());
@@ -235,8 +263,8 @@ int Scenes() {
     const double cw = Percentile(clear.wall, 50);
     const double cc = Percentile(clear.cpu, 50);
     PrintCosts("clear and present", clear, cw, cc,
-               " (before the game: " + std::to_string(Percentile(before.wall, 50)) + " ms, after: " +
-                   std::to_string(Percentile(after.wall, 50)) + " ms)");
+               " (before the game: " + std::to_string(Percentile(before.wall, 50)) +
+                   " ms, after: " + std::to_string(Percentile(after.wall, 50)) + " ms)");
 
     std::map<int, Costs> byScene;
     Costs busy;
@@ -257,8 +285,8 @@ int Scenes() {
     // Scene changes: the passes that loaded something, by the scene they began.
     for (const auto& r : records)
         if (r.loaded && r.scene != kNone)
-            std::printf("scene change into %-18s pass %5d: wall %7.2f ms, game-thread CPU %7.2f ms\n", kSceneNames[r.scene],
-                        r.pass, r.workMs, r.cpuMs);
+            std::printf("scene change into %-18s pass %5d: wall %7.2f ms, game-thread CPU %7.2f ms\n",
+                        kSceneNames[r.scene], r.pass, r.workMs, r.cpuMs);
     if (std::getenv("BENCH_LOADS") != nullptr)
         for (const auto& [path, ms] : loads) std::printf("  load %-32s %.2f ms of CPU\n", path.c_str(), ms);
     if (std::getenv("BENCH_LOADS") != nullptr) std::printf("  slowest text line: %.2f ms of CPU\n", slowestText);

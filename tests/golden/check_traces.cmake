@@ -1,0 +1,48 @@
+# Plays every run listed in traces.txt with the demo tool and compares its trace with the golden
+# checksum, and the short run kept in full in seed7-100.trace with it.
+#   cmake -DDEMO=<laneguard-demo> -DSOURCE=<source tree> -DWORK=<scratch folder> -P check_traces.cmake
+foreach(var DEMO SOURCE WORK)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "check_traces: -D${var}= is missing")
+  endif()
+endforeach()
+file(MAKE_DIRECTORY ${WORK})
+set(golden ${SOURCE}/tests/golden)
+set(failures 0)
+
+function(play name out)
+  execute_process(COMMAND ${DEMO} ${ARGN} --trace ${out}
+                  WORKING_DIRECTORY ${SOURCE} RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "check_traces: ${name}: laneguard-demo exited with ${rc}: ${err}")
+  endif()
+endfunction()
+
+file(STRINGS ${golden}/traces.txt entries REGEX "^[^#]")
+foreach(entry IN LISTS entries)
+  separate_arguments(fields UNIX_COMMAND "${entry}")
+  list(POP_FRONT fields name want)
+  set(out ${WORK}/${name}.trace)
+  play(${name} ${out} ${fields})
+  file(SHA256 ${out} got)
+  if(got STREQUAL want)
+    message(STATUS "${name}: same trace")
+  else()
+    message(SEND_ERROR "${name}: the trace differs from the golden one (sha256 ${got}, want ${want}); it is in ${out}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endforeach()
+
+# The short run in full.
+set(out ${WORK}/seed7-100.trace)
+play(seed7-100 ${out} --seed 7 --frames 100 --input tests/golden/seeded-input.txt)
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${golden}/seed7-100.trace ${out} RESULT_VARIABLE differ)
+if(differ)
+  message(SEND_ERROR "seed7-100: the trace differs: diff ${golden}/seed7-100.trace ${out}")
+  math(EXPR failures "${failures} + 1")
+else()
+  message(STATUS "seed7-100: same trace")
+endif()
+if(failures GREATER 0)
+  message(FATAL_ERROR "check_traces: ${failures} trace(s) differ")
+endif()
