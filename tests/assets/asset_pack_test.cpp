@@ -15,9 +15,9 @@
 
 #include "font.h"
 #include "game/text_table.h"
-#include "platform/common/edition.h"
 #include "image.h"
 #include "loudness.h"
+#include "platform/common/edition.h"
 #include "script.h"
 #include "sprite.h"
 #include "support/harness.h"
@@ -370,7 +370,7 @@ const TableUse kTables[] = {
 // The editions of the pack: the base one (Japanese) and each folder lang/CODE beside it, with
 // the faces its text is drawn in first and the face of its lettering (from its faces.txt).
 struct EditionUse {
-    std::string folder;  // "" for the base edition, else "lang/CODE/"
+    std::string folder;   // "" for the base edition, else "lang/CODE/"
     std::string sources;  // its sources under assets/
     std::vector<std::string> storyFaces;
     std::string lettering;
@@ -450,7 +450,8 @@ TEST(AssetStory, TheLetteringFaceHasEveryCharacterOfTheBalloonsAndTheMarks) {
         SCOPED_TRACE("edition " + edition.folder);
         const auto font = assetgen::Font::Family(edition.lettering);
         std::set<char32_t> used;
-        for (const char* source : {"/text/balloons.txt", "/pictures/window0.txt", "/pictures/window1.txt", "/pictures/title.txt"})
+        for (const char* source :
+             {"/text/balloons.txt", "/pictures/window0.txt", "/pictures/window1.txt", "/pictures/title.txt"})
             for (const assetgen::SourceLine& line : assetgen::ReadSource(edition.sources + source))
                 if (!line.words.empty() && line.words[0] != "include" && line.words[0] != "font")
                     for (char32_t ch : assetgen::DecodeUtf8(line.text)) used.insert(ch);

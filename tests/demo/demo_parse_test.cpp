@@ -20,9 +20,27 @@ using demo::EventKind;
 TEST(DemoOptions, EveryOptionIsRead) {
     demo::Options o;
     std::string error;
-    ASSERT_TRUE(demo::ParseOptions({"--data", "pack", "--input", "in.txt", "--frames", "300", "--seed",
-                                    "18446744073709551615", "--rand-const", "0", "--trace", "-", "--video", "sdl",
-                                    "--shot", "12:a.png", "--shot=40:dir/b:c.png", "--fast", "--stats", "--lang", "en"},
+    ASSERT_TRUE(demo::ParseOptions({"--data",
+                                    "pack",
+                                    "--input",
+                                    "in.txt",
+                                    "--frames",
+                                    "300",
+                                    "--seed",
+                                    "18446744073709551615",
+                                    "--rand-const",
+                                    "0",
+                                    "--trace",
+                                    "-",
+                                    "--video",
+                                    "sdl",
+                                    "--shot",
+                                    "12:a.png",
+                                    "--shot=40:dir/b:c.png",
+                                    "--fast",
+                                    "--stats",
+                                    "--lang",
+                                    "en"},
                                    &o, &error))
         << error;
     EXPECT_EQ(o.dataDir, "pack");

@@ -32,9 +32,9 @@ std::string Script(int lane) {
 std::vector<std::string> Trace(const std::string& script, const std::string& lang) {
     const std::string dir = testsupport::MakeTempDir("edition");
     testsupport::WriteFile(dir + "/script.txt", script);
-    const demotest::ProcessResult r = demotest::RunDemo(
-        {"--data", LANEGUARD_DATA_DIR, "--rand-const", "0", "--input", "script.txt", "--lang", lang, "--trace", "t.txt"},
-        dir);
+    const demotest::ProcessResult r = demotest::RunDemo({"--data", LANEGUARD_DATA_DIR, "--rand-const", "0", "--input",
+                                                         "script.txt", "--lang", lang, "--trace", "t.txt"},
+                                                        dir);
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<std::string> trace = demotest::SplitLines(demotest::ReadFile(dir + "/t.txt"));
     std::error_code ec;
@@ -66,9 +66,9 @@ std::vector<std::string> StoryLines(const std::vector<std::string>& trace) {
 }
 
 struct EditionCase {
-    int lane;               // the lane guarded, -1: none
-    const char* picture;    // the ending's picture, "" for none
-    const char* secondLine; // its second line in English
+    int lane;                // the lane guarded, -1: none
+    const char* picture;     // the ending's picture, "" for none
+    const char* secondLine;  // its second line in English
 };
 
 class EnglishEdition : public ::testing::TestWithParam<EditionCase> {};
@@ -114,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EditionCase{2, "pic/ending/bijo.png", "Only one of your party was still standing at the end."},
                       EditionCase{0, "pic/ending/otaku.png", "The last one standing was..."},
                       EditionCase{1, "pic/ending/ossan.png", "A chat message arrives from your surviving friend."}),
-    [](const auto& info) { return info.param.lane < 0 ? std::string("Alone") : "Lane" + std::to_string(info.param.lane); });
+    [](const auto& info) {
+        return info.param.lane < 0 ? std::string("Alone") : "Lane" + std::to_string(info.param.lane);
+    });
 
 }  // namespace

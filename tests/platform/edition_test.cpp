@@ -26,22 +26,22 @@ TEST(Language, ChosenFromTheLocaleVariablesInTheirOrder) {
     };
     const std::vector<std::string> available = {"ja", "en"};
     const Case cases[] = {
-        {{"", "", "", ""}, "", "en"},                             // nothing set
-        {{"", "", "", "ja_JP.UTF-8"}, "ja", "ja"},                // LANG alone
+        {{"", "", "", ""}, "", "en"},               // nothing set
+        {{"", "", "", "ja_JP.UTF-8"}, "ja", "ja"},  // LANG alone
         {{"", "", "", "en_GB.UTF-8"}, "en", "en"},
-        {{"", "", "", "C"}, "", "en"},                            // C and POSIX name no language
+        {{"", "", "", "C"}, "", "en"},  // C and POSIX name no language
         {{"", "", "", "POSIX"}, "", "en"},
         {{"", "", "", "C.UTF-8"}, "", "en"},
-        {{"", "", "", "de_DE.UTF-8"}, "de", "en"},                // no German edition: English
-        {{"", "", "ja_JP.UTF-8", "en_US.UTF-8"}, "ja", "ja"},     // LC_MESSAGES before LANG
+        {{"", "", "", "de_DE.UTF-8"}, "de", "en"},                  // no German edition: English
+        {{"", "", "ja_JP.UTF-8", "en_US.UTF-8"}, "ja", "ja"},       // LC_MESSAGES before LANG
         {{"", "en_US.UTF-8", "ja_JP.UTF-8", "ja_JP"}, "en", "en"},  // LC_ALL before both
         {{"", "ja_JP.eucJP", "", "en_US"}, "ja", "ja"},
-        {{"ja", "C", "C", "C"}, "ja", "ja"},                      // LANGUAGE first of all
-        {{"en_US:ja", "ja_JP.UTF-8", "", ""}, "en", "en"},        // its first entry counts
+        {{"ja", "C", "C", "C"}, "ja", "ja"},                // LANGUAGE first of all
+        {{"en_US:ja", "ja_JP.UTF-8", "", ""}, "en", "en"},  // its first entry counts
         {{"ja_JP:en_US", "", "", "en_US.UTF-8"}, "ja", "ja"},
         {{"", "", "", "ja_JP@modifier"}, "ja", "ja"},
-        {{"", "", "", "japanese"}, "", "en"},                     // not a language code
-        {{"", "", "", "../../etc"}, "", "en"},                    // nor this
+        {{"", "", "", "japanese"}, "", "en"},   // not a language code
+        {{"", "", "", "../../etc"}, "", "en"},  // nor this
         {{"", "", "", "JA_JP"}, "", "en"},
     };
     for (const Case& c : cases) {
