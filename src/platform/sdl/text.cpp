@@ -12,6 +12,15 @@
 namespace platform::sdl {
 namespace {
 
+// The families tried after the wanted one: a handwritten face with brush-like stroke ends that
+// keeps る/つ, っ/ー, ぬ/め and わ/れ apart at 20 px (fonts-klee), the two brush fonts, then plain
+// CJK fonts.
+constexpr const char* kFallbackFamilies[] = {
+    "Klee One SemiBold", "KouzanBrushFontGyousyo", "AoyagiKouzanFontT", "IPAPGothic", "IPAGothic", "Noto Sans CJK JP",
+};
+
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -29,15 +38,6 @@ void AppendUtf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
-
-// The families tried after the wanted one: a handwritten face with brush-like stroke ends that
-// keeps る/つ, っ/ー, ぬ/め and わ/れ apart at 20 px (fonts-klee), the two brush fonts, then plain
-// CJK fonts.
-constexpr const char* kFallbackFamilies[] = {
-    "Klee One SemiBold", "KouzanBrushFontGyousyo", "AoyagiKouzanFontT", "IPAPGothic", "IPAGothic", "Noto Sans CJK JP",
-};
-
-}  // namespace
 
 bool SameFamilyName(const std::string& a, const std::string& b) {
     auto squeeze = [](const std::string& s) {

@@ -19,6 +19,8 @@ namespace platform::sdl {
 // of the text goes on.
 std::string Cp932ToUtf8(const std::string& bytes, const std::string& replacement);
 std::u32string Utf8ToCodepoints(const std::string& utf8);
+// Appends one code point to `out` as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
 
 struct FontFace {
     std::string family;  // as asked for
