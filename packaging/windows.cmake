@@ -1,7 +1,7 @@
 # Installation on Windows: one folder that the zip holds as it is (cmake --install BUILD --prefix
 # FOLDER):
 #   laneguard.exe, laneguard-demo.exe, the DLLs they load
-#   pic/ sound/ music/ text/          the asset pack
+#   pic/ sound/ music/ text/ lang/    the asset pack and its English edition
 #   fonts/                            the brush and plain fonts the game draws text with
 #   licenses/                         the fonts' and the libraries' licence texts
 #   README.txt
@@ -11,6 +11,7 @@ target_compile_definitions(laneguard PRIVATE LANEGUARD_INSTALLED_DATA=".")
 # Font files to ship, each with the folder of its Debian package's copyright file; the game finds
 # them by the family names in the files, so any face of the fallback chain may be listed here.
 set(LANEGUARD_WINDOWS_FONTS
+  "/usr/share/fonts/opentype/kaushanscript/KaushanScript-Regular.otf|fonts-kaushanscript"
   "/usr/share/fonts/truetype/klee/KleeOne-SemiBold.ttf|fonts-klee"
   "/usr/share/fonts/truetype/kouzan-mouhitsu/kouzan-mouhitsu-gyosho.ttf|fonts-kouzan-mouhitsu"
   "/usr/share/fonts/truetype/aoyagi-kouzan-t/AoyagiKouzanT.ttf|fonts-aoyagi-kouzan-t"
@@ -24,9 +25,9 @@ list(APPEND LANEGUARD_DLL_DIRS ${gcc_dirs})
 find_program(LANEGUARD_OBJDUMP NAMES ${LANEGUARD_MINGW_TRIPLET}-objdump REQUIRED)
 
 install(TARGETS laneguard RUNTIME DESTINATION .)
-foreach(dir pic sound music text)
+foreach(dir pic sound music text lang)
   install(DIRECTORY ${LANEGUARD_DATA_DIR}/${dir} DESTINATION .
-          FILES_MATCHING PATTERN "*.png" PATTERN "*.ogg" PATTERN "*.csv")
+          FILES_MATCHING PATTERN "*.png" PATTERN "*.ogg" PATTERN "*.csv" PATTERN "faces.txt")
 endforeach()
 foreach(entry ${LANEGUARD_WINDOWS_FONTS})
   string(REPLACE "|" ";" entry "${entry}")

@@ -1,6 +1,7 @@
 // The game binary: the command line, into the data folder, the real backend, then the game's own
 // entry point. On Windows the program starts at the desktop entry point in main_win32.cpp, which
 // hands its command line to RunGame as main() does here.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,8 +12,10 @@
 #include "app/winmain.h"
 #include "platform/backend.h"
 #include "platform/backend_select.h"
+#include "platform/common/edition.h"
 #include "platform/data_folder.h"
 #include "platform/input_log.h"
+#include "platform/language.h"
 
 #ifndef LANEGUARD_INSTALLED_DATA
 #define LANEGUARD_INSTALLED_DATA "../share/laneguard"
@@ -58,6 +61,18 @@ int RunGame(const std::vector<std::string>& args) {
     // share/laneguard beside bin/ (on Windows beside the .exe itself); in the build tree, in
     // data/ beside the binary. Where neither holds them, the working directory is left as it is.
     platform::EnterDataFolder(platform::PathFromUtf8(platform::ExecutableFolder()), {LANEGUARD_INSTALLED_DATA, "data"});
+
+    // The edition: the one asked for, else the one for the system's language.
+    const std::vector<std::string> editions = platform::AvailableEditions();
+    std::string edition = platform::ChooseEdition(platform::SystemLanguage(), editions);
+    if (options.lang) {
+        edition = *options.lang;
+        if (std::find(editions.begin(), editions.end(), edition) == editions.end()) {
+            if (record != nullptr) std::fclose(record);
+            return Fail(2, "no '" + edition + "' edition in the data folder (try --lang ja or --lang en)");
+        }
+    }
+    platform::SetEdition(edition);
 
     // Every launch deals a different game.
     const unsigned long long seed = platform::EntropySeed();

@@ -1,4 +1,5 @@
-// The game's command line: laneguard [--fullscreen | --window] [--record FILE] | --help | --version
+// The game's command line:
+//   laneguard [--fullscreen | --window] [--lang CODE] [--record FILE] | --help | --version
 #pragma once
 
 #include <optional>
@@ -10,6 +11,7 @@ struct GameOptions {
     bool version = false;
     std::optional<bool> fullscreen;         // --fullscreen / --window: start that way (the last one counts)
     std::optional<std::string> recordPath;  // --record FILE
+    std::optional<std::string> lang;        // --lang CODE: this edition, whatever the system's language
 };
 
 // Reads the arguments after the program name. On a bad one returns false and puts a one-line

@@ -34,6 +34,25 @@ TEST(GameOptions, EveryOptionIsRead) {
     EXPECT_NE(std::string(GameUsage()).find("--record FILE"), std::string::npos);
 }
 
+TEST(GameOptions, LangChoosesTheEdition) {
+    GameOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseGameOptions({}, &o, &error));
+    EXPECT_FALSE(o.lang.has_value()) << "without it the system's language decides";
+    ASSERT_TRUE(ParseGameOptions({"--lang", "en"}, &o, &error)) << error;
+    EXPECT_EQ(o.lang, "en");
+    ASSERT_TRUE(ParseGameOptions({"--lang=en", "--lang", "ja"}, &o, &error)) << error;
+    EXPECT_EQ(o.lang, "ja") << "the last one counts";
+    const std::string usage = GameUsage();
+    EXPECT_NE(usage.find("--lang ja|en"), std::string::npos);
+    EXPECT_NE(usage.find("LANGUAGE, LC_ALL, LC_MESSAGES, LANG"), std::string::npos);
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"--lang"}, {"--lang="}, {"--lang", "EN"}, {"--lang", "english"}, {"--lang", "../x"}, {"--lang=en_US"}}) {
+        EXPECT_FALSE(ParseGameOptions(bad, &o, &error)) << bad.back();
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
 TEST(GameOptions, BadOptionsAreOneLineErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus"}, {"-f"}, {"fullscreen"}, {"--record"}, {"--record="}, {"--window", "--fulscreen"}, {""},

@@ -17,6 +17,7 @@
 #include "game/text_table.h"
 #include "image.h"
 #include "loudness.h"
+#include "platform/common/edition.h"
 #include "script.h"
 #include "sprite.h"
 #include "support/harness.h"
@@ -366,53 +367,99 @@ const TableUse kTables[] = {
     {"text/Ending.csv", 16, 4, 35, 10, 620},
 };
 
+// The editions of the pack: the base one (Japanese) and each folder lang/CODE beside it, with
+// the faces its text is drawn in first and the face of its lettering (from its faces.txt).
+struct EditionUse {
+    std::string folder;   // "" for the base edition, else "lang/CODE/"
+    std::string sources;  // its sources under assets/
+    std::vector<std::string> storyFaces;
+    std::string lettering;
+};
+
+std::vector<EditionUse> Editions() {
+    std::vector<EditionUse> editions = {{"", kSources, assetgen::kStoryFamilies, assetgen::kLetteringFamily}};
+    for (const std::string& code : platform::AvailableEditions(kData)) {
+        if (code == platform::kBaseEdition) continue;
+        EditionUse e{"lang/" + code + "/", kSources + "/lang/" + code, {}, ""};
+        const std::string faces = assetgen::ReadFileBytes(Data(e.folder + "faces.txt"));
+        e.storyFaces = platform::ParseFaces(faces);
+        for (const assetgen::SourceLine& line : assetgen::ReadSource(e.sources + "/faces.txt"))
+            if (line.words.size() >= 2 && line.words[0] == "lettering")
+                e.lettering = line.text.substr(line.text.find(line.words[1]));
+        editions.push_back(e);
+    }
+    return editions;
+}
+
+TEST(AssetStory, TheEnglishEditionIsInThePack) {
+    const std::vector<EditionUse> editions = Editions();
+    ASSERT_EQ(editions.size(), 2u);
+    EXPECT_EQ(editions[1].folder, "lang/en/");
+    EXPECT_EQ(editions[1].storyFaces.front(), "Kaushan Script");
+    EXPECT_EQ(editions[1].lettering, "Kaushan Script");
+}
+
 TEST(AssetStory, TablesAreShiftJisWithCrLfAndLoadToTheCellsTheScenesRead) {
     testsupport::KitHarness harness;
-    std::vector<std::unique_ptr<assetgen::Font>> faces;
-    for (const std::string& family : assetgen::kStoryFamilies) faces.push_back(assetgen::Font::Family(family));
-    for (const TableUse& use : kTables) {
-        SCOPED_TRACE(use.path);
-        const std::string bytes = assetgen::ReadFileBytes(Data(use.path));
-        // Every line ends with CR LF; no CR or LF stands alone.
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            if (bytes[i] == '\n') {
-                EXPECT_TRUE(i > 0 && bytes[i - 1] == '\r') << "byte " << i;
+    for (const EditionUse& edition : Editions()) {
+        SCOPED_TRACE("edition " + edition.folder);
+        std::vector<std::unique_ptr<assetgen::Font>> faces;
+        for (const std::string& family : edition.storyFaces) faces.push_back(assetgen::Font::Family(family));
+        ASSERT_FALSE(faces.empty());
+        for (const TableUse& use : kTables) {
+            SCOPED_TRACE(use.path);
+            const std::string path = Data(edition.folder + use.path);
+            const std::string bytes = assetgen::ReadFileBytes(path);
+            // Every line ends with CR LF; no CR or LF stands alone.
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                if (bytes[i] == '\n') {
+                    EXPECT_TRUE(i > 0 && bytes[i - 1] == '\r') << "byte " << i;
+                }
+                if (bytes[i] == '\r') {
+                    EXPECT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n') << "byte " << i;
+                }
+                // A further edition is plain ASCII, which Shift-JIS carries as it is.
+                if (!edition.folder.empty() && bytes[i] != '\r' && bytes[i] != '\n') {
+                    ASSERT_TRUE(bytes[i] >= 0x20 && bytes[i] < 0x7f) << "byte " << i;
+                }
             }
-            if (bytes[i] == '\r') {
-                EXPECT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n') << "byte " << i;
-            }
-        }
-        ASSERT_GE(bytes.size(), 2u);
-        EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+            ASSERT_GE(bytes.size(), 2u);
+            EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
 
-        TextTable table;
-        table.Load(Data(use.path).c_str());
-        ASSERT_EQ(static_cast<int>(table.rows.size()), use.rows);
-        const int textWidth = use.windowX + use.windowW - 20 - use.textX;  // the border keeps 20 px
-        for (int r = 0; r < use.rows; ++r) {
-            ASSERT_EQ(static_cast<int>(table.rows[static_cast<std::size_t>(r)].size()), use.cells) << "row " << r;
-            for (int c = 0; c < use.cells; ++c) {
-                const std::string cell = table.Cell(r, c);
-                ASSERT_FALSE(cell.empty());
-                const std::string utf8 = Cp932ToUtf8(cell);
-                ASSERT_NE(utf8, "\x01invalid") << "row " << r << " cell " << c;
-                EXPECT_TRUE(faces.front()->MissingGlyphs(utf8).empty()) << utf8;
-                for (const auto& face : faces) EXPECT_LE(face->Measure(utf8, 20), textWidth) << utf8;
+            TextTable table;
+            table.Load(path.c_str());
+            ASSERT_EQ(static_cast<int>(table.rows.size()), use.rows);
+            const int textWidth = use.windowX + use.windowW - 20 - use.textX;  // the border keeps 20 px
+            for (int r = 0; r < use.rows; ++r) {
+                ASSERT_EQ(static_cast<int>(table.rows[static_cast<std::size_t>(r)].size()), use.cells) << "row " << r;
+                for (int c = 0; c < use.cells; ++c) {
+                    const std::string cell = table.Cell(r, c);
+                    ASSERT_FALSE(cell.empty());
+                    const std::string utf8 = Cp932ToUtf8(cell);
+                    ASSERT_NE(utf8, "\x01invalid") << "row " << r << " cell " << c;
+                    EXPECT_TRUE(faces.front()->MissingGlyphs(utf8).empty()) << utf8;
+                    for (const auto& face : faces) EXPECT_LE(face->Measure(utf8, 20), textWidth) << utf8;
+                }
             }
         }
     }
 }
 
 TEST(AssetStory, TheLetteringFaceHasEveryCharacterOfTheBalloonsAndTheMarks) {
-    const auto font = assetgen::Font::Family(assetgen::kLetteringFamily);
-    std::set<char32_t> used;
-    for (const char* source : {"/text/balloons.txt", "/pictures/window0.txt", "/pictures/window1.txt"})
-        for (const assetgen::SourceLine& line : assetgen::ReadSource(kSources + source))
-            for (char32_t ch : assetgen::DecodeUtf8(line.text)) used.insert(ch);
-    ASSERT_GT(used.size(), 50u);
-    for (char32_t ch : used) {
-        if (ch >= 0x20) {
-            EXPECT_TRUE(font->HasGlyph(ch)) << "U+" << std::hex << static_cast<unsigned>(ch);
+    for (const EditionUse& edition : Editions()) {
+        SCOPED_TRACE("edition " + edition.folder);
+        const auto font = assetgen::Font::Family(edition.lettering);
+        std::set<char32_t> used;
+        for (const char* source :
+             {"/text/balloons.txt", "/pictures/window0.txt", "/pictures/window1.txt", "/pictures/title.txt"})
+            for (const assetgen::SourceLine& line : assetgen::ReadSource(edition.sources + source))
+                if (!line.words.empty() && line.words[0] != "include" && line.words[0] != "font")
+                    for (char32_t ch : assetgen::DecodeUtf8(line.text)) used.insert(ch);
+        ASSERT_GT(used.size(), 40u);
+        for (char32_t ch : used) {
+            if (ch >= 0x20) {
+                EXPECT_TRUE(font->HasGlyph(ch)) << "U+" << std::hex << static_cast<unsigned>(ch);
+            }
         }
     }
 }

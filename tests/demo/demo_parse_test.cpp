@@ -20,10 +20,28 @@ using demo::EventKind;
 TEST(DemoOptions, EveryOptionIsRead) {
     demo::Options o;
     std::string error;
-    ASSERT_TRUE(demo::ParseOptions(
-        {"--data", "pack", "--input", "in.txt", "--frames", "300", "--seed", "18446744073709551615", "--rand-const",
-         "0", "--trace", "-", "--video", "sdl", "--shot", "12:a.png", "--shot=40:dir/b:c.png", "--fast", "--stats"},
-        &o, &error))
+    ASSERT_TRUE(demo::ParseOptions({"--data",
+                                    "pack",
+                                    "--input",
+                                    "in.txt",
+                                    "--frames",
+                                    "300",
+                                    "--seed",
+                                    "18446744073709551615",
+                                    "--rand-const",
+                                    "0",
+                                    "--trace",
+                                    "-",
+                                    "--video",
+                                    "sdl",
+                                    "--shot",
+                                    "12:a.png",
+                                    "--shot=40:dir/b:c.png",
+                                    "--fast",
+                                    "--stats",
+                                    "--lang",
+                                    "en"},
+                                   &o, &error))
         << error;
     EXPECT_EQ(o.dataDir, "pack");
     EXPECT_EQ(o.inputPath, "in.txt");
@@ -39,6 +57,7 @@ TEST(DemoOptions, EveryOptionIsRead) {
     EXPECT_EQ(o.shots[1].path, "dir/b:c.png");  // only the first colon separates
     EXPECT_TRUE(o.fast);
     EXPECT_TRUE(o.stats);
+    EXPECT_EQ(o.lang, "en");
 }
 
 TEST(DemoOptions, DefaultsWithoutArguments) {
@@ -53,6 +72,7 @@ TEST(DemoOptions, DefaultsWithoutArguments) {
     EXPECT_FALSE(o.tracePath);
     EXPECT_EQ(o.video, demo::Video::None);
     EXPECT_FALSE(o.stats);
+    EXPECT_EQ(o.lang, "ja") << "every script and trace made before editions stays as it was";
 }
 
 TEST(DemoOptions, BadOptionsAreOneLineErrorsNamingThem) {
@@ -76,6 +96,9 @@ TEST(DemoOptions, BadOptionsAreOneLineErrorsNamingThem) {
         {{"--video", "sdl", "--shot", "5:"}, "--shot"},
         {{"--shot", "5:a.png"}, "--shot"},  // no window to take it from
         {{"--data", ""}, "--data"},
+        {{"--lang"}, "--lang"},
+        {{"--lang", "English"}, "--lang"},
+        {{"--lang", "../en"}, "--lang"},
         {{"--trace"}, "--trace"},
         {{"--fast=1"}, "--fast"},
         {{"--bogus"}, "--bogus"},

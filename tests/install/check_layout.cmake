@@ -10,6 +10,7 @@ set(expected
   share/laneguard/pic/Titlelogo.png share/laneguard/pic/serihu.png share/laneguard/pic/chara/yusha000.png
   share/laneguard/sound/netoge4.ogg "share/laneguard/music/netoge5 true end.ogg"
   share/laneguard/text/Opening.csv share/laneguard/text/Ending.csv
+  share/laneguard/lang/en/text/Opening.csv share/laneguard/lang/en/pic/serihu.png share/laneguard/lang/en/faces.txt
   share/applications/${ID}.desktop share/metainfo/${ID}.metainfo.xml
   share/man/man6/laneguard.6)
 foreach(f IN LISTS expected)

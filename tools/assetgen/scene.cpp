@@ -64,13 +64,27 @@ std::string Directory(const std::string& path) {
 
 }  // namespace
 
-Image PaintScene(const std::string& scriptPath) {
-    const std::vector<SourceLine> lines = ReadSource(scriptPath);
+namespace {
+
+// What a script and the scripts it includes paint on.
+struct SceneState {
     Painter p;
     std::unique_ptr<Font> font;  // the face of `text`: the brush font until a `font` line
     std::string fontFamily = kBrushFamily;
     std::map<std::string, std::map<std::string, Image>> spriteCache;
     bool started = false;
+};
+
+// Scripts included within scripts: deep enough for any real use, and an include loop stops.
+constexpr int kMaxIncludeDepth = 8;
+
+void RunScript(const std::string& scriptPath, SceneState& s, int depth) {
+    const std::vector<SourceLine> lines = ReadSource(scriptPath);
+    Painter& p = s.p;
+    std::unique_ptr<Font>& font = s.font;
+    std::string& fontFamily = s.fontFamily;
+    auto& spriteCache = s.spriteCache;
+    bool& started = s.started;
     for (const SourceLine& l : lines) {
         if (l.words.empty()) continue;
         const std::vector<std::string>& w = l.words;
@@ -82,6 +96,12 @@ Image PaintScene(const std::string& scriptPath) {
                 throw std::runtime_error(at + ": '" + w[0] + "' takes " + std::to_string(n - 1) + " values");
         };
         const std::string& op = w[0];
+        if (op == "include") {
+            need(2);
+            if (depth >= kMaxIncludeDepth) throw std::runtime_error(at + ": includes nested too deep (a loop?)");
+            RunScript(Directory(scriptPath) + "/" + w[1], s, depth + 1);
+            continue;
+        }
         if (op == "canvas") {
             need(3);
             p.image = Image(integer(1), integer(2));
@@ -248,8 +268,15 @@ Image PaintScene(const std::string& scriptPath) {
             throw std::runtime_error(at + ": unknown command '" + op + "'");
         }
     }
-    if (!started) throw std::runtime_error(scriptPath + ": no canvas");
-    return p.image;
+}
+
+}  // namespace
+
+Image PaintScene(const std::string& scriptPath) {
+    SceneState s;
+    RunScript(scriptPath, s, 0);
+    if (!s.started) throw std::runtime_error(scriptPath + ": no canvas");
+    return s.p.image;
 }
 
 }  // namespace assetgen

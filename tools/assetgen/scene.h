@@ -21,6 +21,9 @@
 //   text SIZE X Y #c "words" [outline N #c] [center | right]
 //                               text; top of the line at Y; `center`: X is the middle; `right`:
 //                               X is the right end
+//   include "FILE"              the lines of another script (relative to this one) at this
+//                               point, painting on the same picture: a picture shared by the
+//                               editions lives in one file, each edition adds its own words
 #pragma once
 
 #include <string>

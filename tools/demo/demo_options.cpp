@@ -4,6 +4,8 @@
 #include <climits>
 #include <string_view>
 
+#include "platform/language.h"
+
 namespace demo {
 namespace {
 
@@ -29,6 +31,7 @@ const char* UsageText() {
            "  --seed N            seed of GetRand (default: the script's seed line, or 1)\n"
            "  --rand-const V      every GetRand(n) returns min(V, n)\n"
            "  --trace FILE        write the call trace to FILE ('-': standard output)\n"
+           "  --lang ja|en        the edition: Japanese (default) or English\n"
            "  --video none|sdl    headless (default) or the real backend\n"
            "  --shot N:FILE       with --video sdl: save what pass N drew as a PNG (repeatable)\n"
            "  --fast              with --video sdl: no frame pacing\n"
@@ -106,6 +109,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             int n = 0;
             if (!ParseNumber(value, 0, INT_MAX, &n)) return badValue("a whole number");
             o.randConst = n;
+        } else if (name == "--lang") {
+            if (!takeValue()) return false;
+            if (!platform::IsLanguageCode(value)) return badValue("a language (ja or en)");
+            o.lang = value;
         } else if (name == "--video") {
             if (!takeValue()) return false;
             if (value == "none") o.video = Video::None;

@@ -23,6 +23,7 @@ struct Options {
     bool seedGiven = false;  // --seed was given: it overrides the script's seed line
     std::optional<int> randConst;
     std::optional<std::string> tracePath;  // "-" for standard output
+    std::string lang = "ja";               // --lang: the edition played (Japanese unless asked)
     Video video = Video::None;
     std::vector<Shot> shots;
     bool fast = false;

@@ -1,5 +1,6 @@
 #include "demo_run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "app/winmain.h"
 #include "demo_stats.h"
 #include "platform/backend.h"
+#include "platform/common/edition.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/recorder.h"
 #if LANEGUARD_HAVE_SDL
@@ -138,6 +140,13 @@ int Run(const Options& options, std::vector<Event> events, const Hooks& hooks) {
 
     platform::ResetSharedState();
     ResetGameState();
+    const std::vector<std::string> editions = platform::AvailableEditions();
+    if (std::find(editions.begin(), editions.end(), options.lang) == editions.end()) {
+        if (ownTrace) std::fclose(trace);
+        fs::current_path(startDir, ec);
+        return Fail(kExitBadUsage, "no '" + options.lang + "' edition in data folder '" + dataDir + "'");
+    }
+    platform::SetEdition(options.lang);
     platform::SeedRandom(options.seed);
     if (options.randConst) platform::SetRandomConstant(*options.randConst);
 
@@ -167,6 +176,7 @@ int Run(const Options& options, std::vector<Event> events, const Hooks& hooks) {
 
     if (recording) platform::SetRecorder(nullptr);
     platform::ResetSharedState();
+    platform::SetEdition(platform::kBaseEdition);
     fs::current_path(startDir, ec);
 
     if (trace != nullptr) {

@@ -1,5 +1,7 @@
 #include "platform/common/media_probe.h"
 
+#include "platform/common/edition.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -90,7 +92,7 @@ std::size_t MaxFileBytes(FileKind kind) {
 }
 
 #ifdef _WIN32
-bool ReadDataFile(const std::string& path, FileKind kind, std::vector<unsigned char>* out, std::string* why) {
+static bool ReadFileOfKind(const std::string& path, FileKind kind, std::vector<unsigned char>* out, std::string* why) {
     SetWhy(why, "");
     out->clear();
     std::error_code ec;
@@ -129,7 +131,7 @@ bool ReadDataFile(const std::string& path, FileKind kind, std::vector<unsigned c
     return !tooLarge && !failed;
 }
 #else
-bool ReadDataFile(const std::string& path, FileKind kind, std::vector<unsigned char>* out, std::string* why) {
+static bool ReadFileOfKind(const std::string& path, FileKind kind, std::vector<unsigned char>* out, std::string* why) {
     SetWhy(why, "");
     out->clear();
     // Non-blocking, so that a FIFO opens at once (and is then refused) instead of waiting for a
@@ -184,6 +186,11 @@ bool ReadDataFile(const std::string& path, FileKind kind, std::vector<unsigned c
     return true;
 }
 #endif
+
+bool ReadDataFile(const std::string& path, FileKind kind, std::vector<unsigned char>* out, std::string* why) {
+    // The one place where the edition decides which file a path of the game reaches.
+    return ReadFileOfKind(ResolveDataPath(path), kind, out, why);
+}
 
 namespace {
 std::mutex g_reportMutex;

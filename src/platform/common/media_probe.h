@@ -30,7 +30,8 @@ constexpr int kMaxSoundChannels = 8;
 constexpr double kMaxSoundSeconds = 20 * 60;
 constexpr std::size_t kMaxSoundDecodedBytes = std::size_t{256} << 20;
 
-// The whole file's bytes, for a regular file no bigger than its kind's limit. Never blocks on a
+// The whole file's bytes, for a regular file no bigger than its kind's limit; `path` is a path of
+// the game's, which the current edition may lay over (ResolveDataPath). Never blocks on a
 // FIFO or a device: those are refused before any read. On failure `why` (when given) says why, in
 // a few words; a file that does not exist gives an empty `why`.
 bool ReadDataFile(const std::string& path, FileKind kind, std::vector<unsigned char>* out, std::string* why = nullptr);

@@ -27,8 +27,7 @@ std::size_t MemRead(void* out, std::size_t size, std::size_t count, void* source
     auto* m = static_cast<Memory*>(source);
     if (size == 0) return 0;
     const std::size_t n = std::min(count, (m->size - m->pos) / size);
-    if (n == 0) return 0;  // an empty file has no bytes to copy from at all
-    std::memcpy(out, m->data + m->pos, n * size);
+    if (n > 0) std::memcpy(out, m->data + m->pos, n * size);  // an empty file has no data pointer
     m->pos += n * size;
     return n;
 }

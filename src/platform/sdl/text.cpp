@@ -7,8 +7,19 @@
 #include <cstdio>
 #include <set>
 
+#include "platform/common/edition.h"
+
 namespace platform::sdl {
 namespace {
+
+// The families tried after the wanted one: a handwritten face with brush-like stroke ends that
+// keeps る/つ, っ/ー, ぬ/め and わ/れ apart at 20 px (fonts-klee), the two brush fonts, then plain
+// CJK fonts.
+constexpr const char* kFallbackFamilies[] = {
+    "Klee One SemiBold", "KouzanBrushFontGyousyo", "AoyagiKouzanFontT", "IPAPGothic", "IPAGothic", "Noto Sans CJK JP",
+};
+
+}  // namespace
 
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -27,15 +38,6 @@ void AppendUtf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
-
-// The families tried after the wanted one: a handwritten face with brush-like stroke ends that
-// keeps る/つ, っ/ー, ぬ/め and わ/れ apart at 20 px (fonts-klee), the two brush fonts, then plain
-// CJK fonts.
-constexpr const char* kFallbackFamilies[] = {
-    "Klee One SemiBold", "KouzanBrushFontGyousyo", "AoyagiKouzanFontT", "IPAPGothic", "IPAGothic", "Noto Sans CJK JP",
-};
-
-}  // namespace
 
 bool SameFamilyName(const std::string& a, const std::string& b) {
     auto squeeze = [](const std::string& s) {
@@ -76,6 +78,9 @@ std::vector<FontFace> FontChain(const std::string& wantedFamily) {
         if (seen.insert({f.file, f.index}).second) chain.push_back(f);
     };
     FontFace face;
+    // The edition's own faces lead (Latin lettering for English, say), then the wanted one.
+    for (const std::string& family : EditionFaces())
+        if (FindInstalledFamily(family, &face)) add(face);
     if (FindInstalledFamily(wantedFamily, &face)) add(face);
     for (const char* family : kFallbackFamilies)
         if (FindInstalledFamily(family, &face)) add(face);

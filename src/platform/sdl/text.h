@@ -19,6 +19,8 @@ namespace platform::sdl {
 // of the text goes on.
 std::string Cp932ToUtf8(const std::string& bytes, const std::string& replacement);
 std::u32string Utf8ToCodepoints(const std::string& utf8);
+// Appends one code point to `out` as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
 
 struct FontFace {
     std::string family;  // as asked for
@@ -29,9 +31,9 @@ struct FontFace {
 // The face fontconfig gives for this family, when the family it gives is that one.
 bool FindInstalledFamily(const std::string& family, FontFace* face);
 
-// The faces to draw with for a wanted family: the family itself when installed, then the brush
-// fonts and a plain CJK font; when none of them is installed, whatever fontconfig offers for
-// Japanese text.
+// The faces to draw with for a wanted family: the edition's faces (EditionFaces), the family
+// itself when installed, then the brush fonts and a plain CJK font; when none of them is
+// installed, whatever fontconfig offers for Japanese text.
 std::vector<FontFace> FontChain(const std::string& wantedFamily);
 
 class TextRenderer {
