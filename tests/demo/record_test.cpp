@@ -21,37 +21,13 @@
 #include "platform/sdl/sdl_backend.h"
 #include "process.h"
 #include "support/fake_data.h"
+#include "virtual_pad.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A virtual game controller, as SDL offers for tests.
-class VirtualPad {
-public:
-    VirtualPad() {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = "laneguard recording pad";
-        index_ = SDL_JoystickAttachVirtualEx(&desc);
-        if (index_ >= 0) joystick_ = SDL_JoystickOpen(index_);
-    }
-    ~VirtualPad() {
-        if (joystick_ != nullptr) SDL_JoystickClose(joystick_);
-        if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
-    }
-    VirtualPad(const VirtualPad&) = delete;
-    VirtualPad& operator=(const VirtualPad&) = delete;
-    bool Ok() const { return joystick_ != nullptr; }
-    void Button(SDL_GameControllerButton b, bool down) { SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0); }
-
-private:
-    int index_ = -1;
-    SDL_Joystick* joystick_ = nullptr;
-};
+using sdltest::VirtualPad;
 
 void PushKey(SDL_Window* window, SDL_Scancode sc, bool down) {
     SDL_Event e{};
