@@ -340,11 +340,17 @@ bool CheckOggVorbis(const unsigned char* d, std::size_t size, OggInfo* info, std
     return true;
 }
 
-bool LoadPngFile(const std::string& path, PngInfo* info, std::vector<unsigned char>* bytes) {
+namespace {
+
+// Reads a data file of the given kind and checks its bytes; a refusal is told once and leaves no
+// bytes behind. `bytes` may be nullptr when only the check's findings are wanted.
+template <typename Info, typename Check>
+bool LoadCheckedFile(const std::string& path, FileKind kind, Check check, Info* info,
+                     std::vector<unsigned char>* bytes) {
     std::vector<unsigned char> own;
     std::vector<unsigned char>& d = bytes != nullptr ? *bytes : own;
     std::string why;
-    if (!ReadDataFile(path, FileKind::Image, &d, &why) || !CheckPng(d.data(), d.size(), info, &why)) {
+    if (!ReadDataFile(path, kind, &d, &why) || !check(d.data(), d.size(), info, &why)) {
         ReportRefusal(path, why);
         d.clear();
         return false;
@@ -352,16 +358,14 @@ bool LoadPngFile(const std::string& path, PngInfo* info, std::vector<unsigned ch
     return true;
 }
 
+}  // namespace
+
+bool LoadPngFile(const std::string& path, PngInfo* info, std::vector<unsigned char>* bytes) {
+    return LoadCheckedFile(path, FileKind::Image, CheckPng, info, bytes);
+}
+
 bool LoadOggVorbisFile(const std::string& path, OggInfo* info, std::vector<unsigned char>* bytes) {
-    std::vector<unsigned char> own;
-    std::vector<unsigned char>& d = bytes != nullptr ? *bytes : own;
-    std::string why;
-    if (!ReadDataFile(path, FileKind::Sound, &d, &why) || !CheckOggVorbis(d.data(), d.size(), info, &why)) {
-        ReportRefusal(path, why);
-        d.clear();
-        return false;
-    }
-    return true;
+    return LoadCheckedFile(path, FileKind::Sound, CheckOggVorbis, info, bytes);
 }
 
 }  // namespace platform
